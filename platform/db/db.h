@@ -1,0 +1,153 @@
+#pragma once
+// Database client layer: sessions, queries with typed variables, and calls
+// of stored routines. Statements are written in Oracle's SQL; on the
+// embedded SQLite backend a dialect layer gives them Oracle's meaning.
+//
+// Dates travel as QDateTime without a time zone (Oracle DATE semantics).
+// On SQLite they are stored as REAL day numbers counted from 1899-12-30,
+// so date +/- number and date - date behave as in Oracle.
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace db {
+
+enum class VarType { Integer, Float, String, Date };
+
+// Raised by every failing database operation. message is the database's
+// text, statement the statement exactly as the client composed it.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, const QString &statement = {}, int code = 0);
+    QString message;
+    QString statement;
+    int code = 0;
+};
+
+// Day-number conversion used by the SQLite backend (1899-12-30 = 0).
+double toDayNumber(const QDateTime &dt);
+QDateTime fromDayNumber(double days);
+
+class Backend;     // one per connected session, internal to the layer
+class Session;
+
+// A stored routine stand-in for backends without stored code (SQLite).
+// It is callable through Package and, on SQLite, also as a SQL function
+// inside statements. Names are case-insensitive and may be qualified
+// ("AUTO_HOUR.ACCOUNT_BALANS").
+using Routine = std::function<QVariant(Session &session, const QVariantList &args)>;
+void registerRoutine(const QString &name, Routine routine);
+bool hasRoutine(const QString &name);
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // "sqlite:<file>" or a name ending in ".db": SQLite file, relative to
+    // the base directory; anything else: Oracle net service name (OCI) or
+    // an ODBC data source of that name.
+    QString logonDatabase;
+    QString logonUser;
+    QString logonPassword;
+    // Directory that relative SQLite file names are resolved against
+    // (the application directory; empty = current directory).
+    QString baseDirectory;
+
+    void logOn();                 // throws DbError
+    void logOff();                // never throws
+    bool connected() const;
+    void commit();                // throws DbError
+    void rollback();              // throws DbError
+    bool inTransaction() const;   // a write has run since the last commit/rollback
+
+    // Runs after every successful logOn.
+    std::function<void(Session &)> afterLogOn;
+
+    QString backendName() const;  // "sqlite", "oci", "odbc" or empty
+    Backend *backend() const;
+
+private:
+    std::unique_ptr<Backend> m_backend;
+};
+
+class Query {
+public:
+    explicit Query(Session *session = nullptr);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    Session *session() const;
+    void setSession(Session *session);   // closes an open result
+
+    // Statement text as lines; text() joins them with "\n".
+    QStringList &sql();
+    const QStringList &sql() const;
+    void setSql(const QString &text);
+    void addLine(const QString &line);
+    QString text() const;
+    void clear();                        // text, variables, result
+
+    void declareVariable(const QString &name, VarType type);
+    void deleteVariables();
+    void setVariable(const QString &name, const QVariant &value); // invalid/null QVariant = NULL
+    QVariant getVariable(const QString &name) const;
+    // Text substitution: every :name in the statement is replaced by the
+    // given text before execution (not a bind).
+    void setSubstitution(const QString &name, const QString &text);
+
+    void execute();                      // throws DbError
+    bool isSelect() const;               // the last executed statement returns rows
+    bool eof() const;
+    void next();                         // throws DbError
+    void close();
+    int rowsProcessed() const;           // rows fetched so far, or rows changed
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    int fieldIndex(const QString &name) const;   // -1 when absent (case-insensitive)
+    bool fieldIsNull(int index) const;
+    bool fieldIsNull(const QString &name) const;
+    QVariant field(int index) const;             // dates as QDateTime
+    QVariant field(const QString &name) const;
+    QString fieldAsString(const QString &name) const;
+    QString fieldAsString(int index) const;
+    qint64 fieldAsInteger(const QString &name) const;
+    qint64 fieldAsInteger(int index) const;
+    double fieldAsFloat(const QString &name) const;
+    double fieldAsFloat(int index) const;
+    QDateTime fieldAsDate(const QString &name) const;
+    QDateTime fieldAsDate(int index) const;
+    bool fieldIsDate(int index) const;           // the column is of date type
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Calls of stored routines by name with positional arguments.
+class Package {
+public:
+    explicit Package(Session *session = nullptr);
+    Session *session() const;
+    void setSession(Session *session);
+    QString packageName;   // optional prefix: routine "ACCOUNT_BALANS" in package "AUTO_HOUR"
+
+    qint64 callIntegerFunction(const QString &name, const QVariantList &args);  // throws DbError
+    QVariant callFunction(const QString &name, const QVariantList &args);       // throws DbError
+    void callProcedure(const QString &name, const QVariantList &args);          // throws DbError
+
+private:
+    Session *m_session = nullptr;
+};
+
+} // namespace db

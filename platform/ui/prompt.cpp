@@ -1,0 +1,90 @@
+#include "platform/ui/prompt.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QMessageBox>
+
+namespace ui {
+namespace {
+
+class WidgetPrompts : public PromptService {
+public:
+    int show(QWidget *parent, Prompt &p) override
+    {
+        if (p.kind == QLatin1String("input")) {
+            bool ok = false;
+            QString v = QInputDialog::getText(parent, p.caption, p.text, QLineEdit::Normal, p.value, &ok);
+            if (ok)
+                p.value = v;
+            return ok ? Ok : Cancel;
+        }
+        QMessageBox box(parent);
+        box.setWindowTitle(p.caption.isEmpty() ? QApplication::applicationDisplayName() : p.caption);
+        box.setText(p.text);
+        if (!p.details.isEmpty())
+            box.setDetailedText(p.details);
+        switch (p.icon) {
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        static const struct { int ours; QMessageBox::StandardButton qt; } map[] = {
+            {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
+            {No, QMessageBox::No}, {Abort, QMessageBox::Abort}, {Retry, QMessageBox::Retry},
+            {Ignore, QMessageBox::Ignore},
+        };
+        QMessageBox::StandardButtons buttons;
+        for (const auto &m : map)
+            if (p.buttons & m.ours)
+                buttons |= m.qt;
+        box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+        for (const auto &m : map)
+            if (p.defaultButton == m.ours)
+                box.setDefaultButton(m.qt);
+        const int r = box.exec();
+        for (const auto &m : map)
+            if (r == m.qt)
+                return m.ours;
+        return (p.buttons & Cancel) ? Cancel : (p.buttons & No) ? No : Ok;
+    }
+};
+
+WidgetPrompts g_default;
+PromptService *g_current = nullptr;
+
+} // namespace
+
+PromptService &prompts() { return g_current ? *g_current : g_default; }
+void setPromptService(PromptService *service) { g_current = service; }
+
+int message(QWidget *parent, const QString &caption, const QString &text, Icon icon, int buttons, int defaultButton)
+{
+    Prompt p;
+    p.caption = caption;
+    p.text = text;
+    p.icon = icon;
+    p.buttons = buttons;
+    p.defaultButton = defaultButton;
+    return prompts().show(parent, p);
+}
+
+bool confirm(QWidget *parent, const QString &caption, const QString &text)
+{
+    return message(parent, caption, text, Icon::Question, Yes | No, Yes) == Yes;
+}
+
+int ScriptedPrompts::show(QWidget *, Prompt &prompt)
+{
+    if (prompt.kind == QLatin1String("input") && !inputs.isEmpty())
+        prompt.value = inputs.takeFirst();
+    shown.append(prompt);
+    if (onShow)
+        onShow(prompt);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return defaultAnswer >= 0 ? defaultAnswer : prompt.defaultButton;
+}
+
+} // namespace ui
