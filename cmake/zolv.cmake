@@ -34,7 +34,15 @@ function(zolv_executable name main)
   if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${main})
     return()
   endif()
-  add_executable(${name} ${CMAKE_SOURCE_DIR}/${main})
+  # Other sources next to a main.cpp under tools/ belong to
+  # the same executable (one file per command).
+  get_filename_component(dir ${CMAKE_SOURCE_DIR}/${main} DIRECTORY)
+  set(extra)
+  if(dir MATCHES "/tools/[^/]+$")
+    file(GLOB extra CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(REMOVE_ITEM extra ${CMAKE_SOURCE_DIR}/${main})
+  endif()
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/${main} ${extra})
   target_link_libraries(${name} PRIVATE
     -Wl,--start-group ${ZOLV_ALL_LIBS} -Wl,--end-group Qt6::Charts)
   target_precompile_headers(${name} REUSE_FROM zolv_platform)
