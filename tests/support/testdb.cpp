@@ -1,0 +1,96 @@
+#include "testdb.h"
+
+#include "schema/schema.h"
+#include "server/routines.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <memory>
+
+namespace {
+
+const QString kFileName = QStringLiteral("test.db");
+
+// The schema is built once per process into a template file; every TestDb
+// copies it.
+struct Template {
+    QTemporaryDir dir;
+    QString error;
+    QString path() const { return QDir(dir.path()).filePath(kFileName); }
+};
+
+const Template &schemaTemplate()
+{
+    static const std::unique_ptr<Template> tmpl = [] {
+        auto t = std::make_unique<Template>();
+        if (!t->dir.isValid()) {
+            t->error = QStringLiteral("cannot create a temporary directory");
+            return t;
+        }
+        try {
+            db::createSqliteFile(t->path());
+            db::Session session;
+            session.baseDirectory = t->dir.path();
+            session.logonDatabase = kFileName;
+            session.logOn();
+            schema::createSchema(session);
+            session.logOff();
+        } catch (const db::DbError &e) {
+            t->error = e.message + QStringLiteral("\n") + e.statement;
+        }
+        return t;
+    }();
+    return *tmpl;
+}
+
+} // namespace
+
+TestDb::TestDb()
+{
+    server::registerStandIns();
+    const Template &tmpl = schemaTemplate();
+    if (!tmpl.error.isEmpty()) {
+        m_error = QStringLiteral("schema template: ") + tmpl.error;
+        return;
+    }
+    if (!m_dir.isValid() || !QFile::copy(tmpl.path(), fileName())) {
+        m_error = QStringLiteral("cannot copy the schema template to ") + fileName();
+        return;
+    }
+    QFile::setPermissions(fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    m_session.baseDirectory = m_dir.path();
+    m_session.logonDatabase = kFileName;
+    try {
+        m_session.logOn();
+    } catch (const db::DbError &e) {
+        m_error = e.message;
+    }
+}
+
+TestDb::~TestDb()
+{
+    m_session.logOff();
+}
+
+QString TestDb::fileName() const
+{
+    return QDir(m_dir.path()).filePath(kFileName);
+}
+
+void TestDb::exec(const QString &sql)
+{
+    db::Query q(&m_session);
+    q.setSql(sql);
+    q.execute();
+}
+
+QVariant TestDb::scalar(const QString &sql)
+{
+    db::Query q(&m_session);
+    q.setSql(sql);
+    q.execute();
+    if (q.eof())
+        return {};
+    return q.field(0);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// TestDb: a fresh embedded database for one test, in its own temporary
+// directory, holding the whole schema with its catalogue rows, with the
+// stored-routine stand-ins registered, and logged on.
+//
+//     #include "support/testdb.h"
+//
+//     TestDb db;
+//     QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+//     db.exec("INSERT INTO NAME_CP (CP, NAME, DIVISION) VALUES ('001', 'ПС', '001')");
+//     QCOMPARE(db.scalar("SELECT COUNT(*) FROM NAME_CP").toInt(), 1);
+//     db::Query q(&db.session());   // or hand db.session() to the code under test
+//
+// Every TestDb starts from a copy of one schema built once per process, so
+// creating many is cheap. The file and directory vanish with the object.
+// The stand-ins record their calls in STANDIN_CALLS; read them with
+// server::recordedCalls(db.session(), "GET_NEXT_ID") (server/routines.h).
+// No user rows exist: a test that logs in inserts its own USER_PSW row.
+
+#include "platform/db/db.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QVariant>
+
+class TestDb {
+public:
+    TestDb();
+    ~TestDb();
+    TestDb(const TestDb &) = delete;
+    TestDb &operator=(const TestDb &) = delete;
+
+    bool isValid() const { return m_error.isEmpty() && m_session.connected(); }
+    QString errorString() const { return m_error; }
+
+    db::Session &session() { return m_session; }
+    QString directory() const { return m_dir.path(); }   // the session's base directory
+    QString fileName() const;                            // absolute path of the database file
+
+    // Runs one statement (Oracle text) on the session; throws db::DbError.
+    void exec(const QString &sql);
+    // First column of the first row of a query (invalid QVariant when no row); throws db::DbError.
+    QVariant scalar(const QString &sql);
+
+private:
+    QTemporaryDir m_dir;
+    db::Session m_session;
+    QString m_error;
+};
