@@ -77,8 +77,14 @@ QString upperText(const QVariant &v)
     return isNull(v) ? QString() : v.toString().trimmed().toUpper();
 }
 
+// The record is written like an autonomous transaction: when the caller had
+// nothing pending, it is committed at once, so a read that calls a routine
+// (or the session tagging after log-on) never leaves a write lock behind
+// that would block the polling server. Inside the caller's transaction it
+// belongs to that transaction.
 void recordCall(db::Session &session, const QString &routine, const QVariantList &args)
 {
+    const bool callerPending = session.inTransaction();
     QStringList texts;
     for (const QVariant &arg : args)
         texts << argumentText(arg);
@@ -93,6 +99,8 @@ void recordCall(db::Session &session, const QString &routine, const QVariantList
     q.setVariable(QStringLiteral("ARGS_"), texts.join(QLatin1Char('|')));
     q.setVariable(QStringLiteral("TIME_"), QDateTime::currentDateTime());
     q.execute();
+    if (!callerPending)
+        session.commit();
 }
 
 // ------------------------------------------------------------ statement slots

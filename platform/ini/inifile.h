@@ -3,7 +3,11 @@
 // the way the Windows installations of the client do: keys and values are
 // plain text (no escaping, no extra sections), section and key names match
 // case-insensitively, text is read as UTF-8 (with or without BOM) or, when
-// it is not valid UTF-8, as Windows-1251.
+// it is not valid UTF-8, as Windows-1251. Files are written with CRLF in
+// the encoding they were read in; new and plain-ASCII files in Windows-1251
+// (what the Windows profile functions read) unless their text does not
+// fit, then in UTF-8 with a BOM on a line of its own. Changes are kept in
+// memory until save().
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -20,6 +24,7 @@ public:
     QString path() const;
     bool load();                 // false when the file is missing or unreadable (then empty)
     bool save() const;           // writes the whole file; false on failure
+    bool modified() const;       // changed since the last load or save
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;

@@ -1,0 +1,30 @@
+// zolvdb user FILE TABNUM [--name N] [--password P | --password-stdin]
+//             [--allname A] [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]
+// Adds or changes a login of the client.
+
+#include "app/useradmin.h"
+#include "platform/db/db.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+#include <QtCore/QTextStream>
+
+#include <cstdio>
+
+int cmdUser(const QStringList &args)
+{
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.size() < 2) {
+        err << "usage: zolvdb user FILE TABNUM [--name N] [--password P | --password-stdin] [--allname A]"
+               " [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]\n";
+        return 2;
+    }
+    const QFileInfo fi(args[0]);
+    db::Session session;
+    session.baseDirectory = fi.absolutePath();
+    session.logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    session.logOn();
+    return RunUserCommand(session, args.mid(1), in, out, err);
+}
