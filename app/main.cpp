@@ -1,0 +1,89 @@
+// zolv: the device configuration client.
+
+#include "app/appframe.h"
+#include "app/erroraform.h"
+#include "app/folvshell.h"
+#include "app/login.h"
+#include "app/oraclebase.h"
+#include "app/singleinstance.h"
+#include "app/startup.h"
+#include "platform/ui/prompt.h"
+#include "server/routines.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The long-lived objects, created in this order after the login and kept
+// for the whole run; the first window is the main window. The object tree
+// data module, the main window and the hidden windows of communications
+// and monitoring are added here as they are built.
+using Factory = QObject *(*)();
+const Factory kLongLived[] = {
+    [] () -> QObject * { return new TFolvShell; },
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+
+    // 1. One copy per installation directory; a second start ends silently.
+    TSingleInstance marker(QCoreApplication::applicationDirPath());
+    if (!marker.acquire())
+        return 0;
+
+    // 2. The application object.
+    QCoreApplication::setApplicationName(QStringLiteral("zolv"));
+    app.setProperty("title", AppTitle);
+    app.setProperty("helpFile", HelpFileName);
+
+    ErrorFormPrompts prompts(ui::prompts());
+    ui::PromptGuard promptGuard(&prompts);
+    server::registerStandIns();
+
+    // 3. The session: reads vexu.ini in the working directory and decides
+    //    the main server.
+    // 4. With no usable server the message names the logon database.
+    std::unique_ptr<TFOracleBase> oracleBase = OpenSessionAtStartup(QDir::currentPath());
+    if (!oracleBase)
+        return 0;
+
+    // 5. Login (TNoteLogin; a first argument name/password@database logs
+    //    in without the dialog). The password is then wiped from argv.
+    const bool loggedIn = runLogin(arguments);
+    HideLoginPassword(argc, argv);
+    if (!loggedIn || ApplicationTerminated())
+        return 0;
+
+    // 6. The long-lived windows; destroyed before the session.
+    std::vector<std::unique_ptr<QObject>> longLived;
+    QWidget *mainWindow = nullptr;
+    for (Factory make : kLongLived) {
+        longLived.emplace_back(make());
+        if (auto *w = qobject_cast<QWidget *>(longLived.back().get())) {
+            if (!mainWindow)
+                mainWindow = w;
+            else
+                w->setAttribute(Qt::WA_QuitOnClose, false);   // only the main window ends the run
+        }
+    }
+    if (!mainWindow || ApplicationTerminated())
+        return 0;
+
+    // 7. The message loop, until the main window closes.
+    mainWindow->show();
+    const int rc = app.exec();
+
+    // 8. Windows go first, the session (StopSession) last, then the marker.
+    longLived.clear();
+    oracleBase.reset();
+    return rc;
+}
