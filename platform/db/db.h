@@ -34,6 +34,23 @@ public:
 double toDayNumber(const QDateTime &dt);
 QDateTime fromDayNumber(double days);
 
+// Texts as Oracle's client shows values: numbers with "." and without a
+// trailing ".0" for integral values; dates as dd.mm.yyyy hh:nn:ss.
+QString formatNumber(double value);
+QString formatDateTime(const QDateTime &dt);
+
+// Names of bind variables (upper case, in order of first appearance) in an
+// Oracle statement; text inside literals, quoted names and comments is skipped.
+QStringList bindVariableNames(const QString &text);
+
+// True when the logon database names an SQLite file ("sqlite:..." or "*.db").
+bool isSqliteName(const QString &logonDatabase);
+// The SQLite file a logon database name refers to, resolved against baseDirectory.
+QString sqlitePath(const QString &logonDatabase, const QString &baseDirectory);
+// Creates an empty SQLite database file (WAL journal). An existing database
+// file is left as it is; a file that is not a database raises DbError.
+void createSqliteFile(const QString &path);
+
 class Backend;     // one per connected session, internal to the layer
 class Session;
 
@@ -62,6 +79,11 @@ public:
     // (the application directory; empty = current directory).
     QString baseDirectory;
 
+    // Oracle's transaction model: the first write opens a transaction that
+    // lasts until commit or rollback (on SQLite: BEGIN IMMEDIATE, so two
+    // clients take turns instead of failing); reads see the session's own
+    // uncommitted writes; DDL commits first. A session is used by one
+    // thread at a time.
     void logOn();                 // throws DbError
     void logOff();                // never throws
     bool connected() const;
@@ -74,6 +96,11 @@ public:
 
     QString backendName() const;  // "sqlite", "oci", "odbc" or empty
     Backend *backend() const;
+
+    // The statement as the connected backend runs it (the SQLite dialect
+    // translation; other backends get the text unchanged). Throws DbError
+    // when the statement cannot be translated.
+    QString translate(const QString &oracleText);
 
 private:
     std::unique_ptr<Backend> m_backend;
@@ -106,6 +133,9 @@ public:
     void setSubstitution(const QString &name, const QString &text);
 
     void execute();                      // throws DbError
+    // Translates and prepares the statement without running it (unknown
+    // tables and columns are reported). Throws DbError.
+    void prepare();
     bool isSelect() const;               // the last executed statement returns rows
     bool eof() const;
     void next();                         // throws DbError

@@ -1,0 +1,389 @@
+// Sessions, transactions, variables and routines of the database layer on
+// real SQLite files.
+
+#include "platform/db/db.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <thread>
+
+class TestDb : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_fileNo = 0;
+
+    // A fresh database file with tables T (numbers, text, date) in the
+    // temporary directory; returns its logon name.
+    QString newDatabase()
+    {
+        const QString name = QStringLiteral("t%1.db").arg(++m_fileNo);
+        db::createSqliteFile(m_dir.filePath(name));
+        db::Session s;
+        logOn(s, name);
+        exec(s, QStringLiteral("CREATE TABLE T (ID NUMBER(10) NOT NULL, NAME VARCHAR2(40), VAL NUMBER(12,3), D DATE,"
+                               " CONSTRAINT PK_T PRIMARY KEY (ID))"));
+        return name;
+    }
+
+    void logOn(db::Session &s, const QString &name)
+    {
+        s.baseDirectory = m_dir.path();
+        s.logonDatabase = QStringLiteral("sqlite:") + name;
+        s.logOn();
+    }
+
+    static void exec(db::Session &s, const QString &sql)
+    {
+        db::Query q(&s);
+        q.setSql(sql);
+        q.execute();
+    }
+
+    static QString scalar(db::Session &s, const QString &sql)
+    {
+        db::Query q(&s);
+        q.setSql(sql);
+        q.execute();
+        return q.eof() ? QStringLiteral("<no row>") : q.fieldAsString(0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        db::registerRoutine(QStringLiteral("TWICE"), [](db::Session &, const QVariantList &a) {
+            return QVariant(a.value(0).toLongLong() * 2);
+        });
+        db::registerRoutine(QStringLiteral("PKG.ADD_ROW"), [](db::Session &s, const QVariantList &a) {
+            db::Query q(&s);
+            q.setSql(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:ID, 'routine')"));
+            q.declareVariable(QStringLiteral("ID"), db::VarType::Integer);
+            q.setVariable(QStringLiteral("ID"), a.value(0));
+            q.execute();
+            return QVariant();
+        });
+        db::registerRoutine(QStringLiteral("FAILING"), [](db::Session &, const QVariantList &) -> QVariant {
+            throw db::DbError(QStringLiteral("ORA-20001: refused"));
+        });
+    }
+
+    void logOnErrors()
+    {
+        db::Session s;
+        s.baseDirectory = m_dir.path();
+        s.logonDatabase = QStringLiteral("sqlite:missing.db");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, s.logOn());
+        QVERIFY(!s.connected());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing.db"))));   // not created
+
+        QFile junk(m_dir.filePath(QStringLiteral("junk.db")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        s.logonDatabase = QStringLiteral("junk.db");   // a name ending in .db is a file too
+        try {
+            s.logOn();
+            QFAIL("a file that is not a database was accepted");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message.contains(QLatin1String("junk.db")), qPrintable(e.message));
+        }
+        QVERIFY(!s.connected());
+
+        // a server name without an Oracle client or ODBC data source of that name
+        s.logonDatabase = QStringLiteral("SERVER_LIR_NOT_CONFIGURED");
+        s.logonUser = QStringLiteral("USER_LIR");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, s.logOn());
+        QVERIFY(!s.connected());
+    }
+
+    void logOnRunsAfterLogOnAndDotDbName()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        int calls = 0;
+        s.afterLogOn = [&](db::Session &) { ++calls; };
+        s.baseDirectory = m_dir.path();
+        s.logonDatabase = name;
+        s.logOn();
+        QVERIFY(s.connected());
+        QCOMPARE(s.backendName(), QStringLiteral("sqlite"));
+        QCOMPARE(calls, 1);
+        s.logOff();
+        QVERIFY(!s.connected());
+    }
+
+    void transactions()
+    {
+        const QString name = newDatabase();
+        db::Session a, b;
+        logOn(a, name);
+        logOn(b, name);
+        QVERIFY(!a.inTransaction());
+        QCOMPARE(scalar(a, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+        QVERIFY(!a.inTransaction());   // reads open nothing
+
+        exec(a, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (1, 'one')"));
+        QVERIFY(a.inTransaction());
+        QCOMPARE(scalar(a, QStringLiteral("SELECT NAME FROM T WHERE ID=1")), QStringLiteral("one"));   // own write
+        QCOMPARE(scalar(b, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));            // not committed
+
+        a.rollback();
+        QVERIFY(!a.inTransaction());
+        QCOMPARE(scalar(a, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+
+        exec(a, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (2, 'two')"));
+        a.commit();
+        QVERIFY(!a.inTransaction());
+        QCOMPARE(scalar(b, QStringLiteral("SELECT NAME FROM T WHERE ID=2")), QStringLiteral("two"));
+    }
+
+    void openCursorSurvivesWriteAndRollback()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        for (int i = 1; i <= 5; ++i)
+            exec(s, QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(i));
+        s.commit();
+        db::Query q(&s);
+        q.setSql(QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+        q.execute();
+        QList<qint64> seen;
+        for (; !q.eof(); q.next()) {
+            seen << q.fieldAsInteger(0);
+            exec(s, QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(100 + q.fieldAsInteger(0)));
+            if (seen.size() == 3)
+                s.rollback();
+        }
+        QCOMPARE(seen, (QList<qint64>{1, 2, 3, 4, 5}));
+    }
+
+    void twoWritersTakeTurns()
+    {
+        const QString name = newDatabase();
+        db::Session a;
+        logOn(a, name);
+        exec(a, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));   // holds the write lock
+        std::atomic<bool> done{false};
+        QString error;
+        std::thread other([&] {
+            try {
+                db::Session b;
+                logOn(b, name);
+                exec(b, QStringLiteral("INSERT INTO T (ID) VALUES (2)"));   // waits for a's commit
+                b.commit();
+            } catch (const db::DbError &e) {
+                error = e.message;
+            }
+            done = true;
+        });
+        QTest::qWait(300);
+        QVERIFY(!done);
+        a.commit();
+        other.join();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(scalar(a, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2"));
+    }
+
+    void selectForUpdateLocks()
+    {
+        const QString name = newDatabase();
+        db::Session a;
+        logOn(a, name);
+        QCOMPARE(scalar(a, QStringLiteral("SELECT COUNT(*) FROM T FOR UPDATE")), QStringLiteral("0"));
+        QVERIFY(a.inTransaction());
+        a.rollback();
+        QVERIFY(!a.inTransaction());
+    }
+
+    void variables()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        db::Query ins(&s);
+        ins.setSql(QStringLiteral("INSERT INTO T (ID, NAME, VAL, D) VALUES (:ID, :NAME, :ID * 10, :D)"));
+        ins.declareVariable(QStringLiteral("id"), db::VarType::Integer);   // names are case-insensitive
+        ins.declareVariable(QStringLiteral("NAME"), db::VarType::String);
+        ins.declareVariable(QStringLiteral(":D"), db::VarType::Date);
+        const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7));
+        ins.setVariable(QStringLiteral("ID"), 7);
+        ins.setVariable(QStringLiteral("NAME"), QString());       // empty text is NULL
+        ins.setVariable(QStringLiteral("D"), when);
+        ins.execute();
+        QCOMPARE(ins.rowsProcessed(), 1);
+        ins.setVariable(QStringLiteral("ID"), 8);
+        ins.setVariable(QStringLiteral("NAME"), QStringLiteral("x :ID '--"));
+        ins.setVariable(QStringLiteral("D"), QVariant());          // NULL
+        ins.execute();
+
+        db::Query q(&s);
+        q.setSql(QStringLiteral("SELECT ID, NAME, VAL, D FROM T WHERE ID >= :LO AND ID <= :LO + 1 -- :NOT_A_VARIABLE\n"
+                                "AND NVL(NAME, ':NOPE') IS NOT NULL ORDER BY ID"));
+        q.declareVariable(QStringLiteral("LO"), db::VarType::Integer);
+        q.setVariable(QStringLiteral("LO"), 7);
+        q.execute();
+        QVERIFY(!q.eof());
+        QVERIFY(q.fieldIsNull(QStringLiteral("name")));
+        QCOMPARE(q.fieldAsInteger(QStringLiteral("VAL")), 70);
+        QVERIFY(q.fieldIsDate(3));
+        QCOMPARE(q.fieldAsDate(QStringLiteral("D")), when);
+        QCOMPARE(q.field(QStringLiteral("D")).toDateTime(), when);
+        QCOMPARE(q.fieldAsString(QStringLiteral("D")), QStringLiteral("29.02.2024 13:45:07"));
+        q.next();
+        QVERIFY(!q.eof());
+        QCOMPARE(q.fieldAsString(QStringLiteral("NAME")), QStringLiteral("x :ID '--"));
+        QVERIFY(q.fieldIsNull(QStringLiteral("D")));
+        QVERIFY(!q.fieldAsDate(QStringLiteral("D")).isValid());
+        q.next();
+        QVERIFY(q.eof());
+        QCOMPARE(q.rowsProcessed(), 2);
+
+        db::Query empty(&s);
+        empty.setSql(QStringLiteral("SELECT COUNT(*) N FROM T WHERE NAME IS NULL"));
+        empty.execute();
+        QCOMPARE(empty.fieldAsInteger(QStringLiteral("N")), 1);
+    }
+
+    void undeclaredVariableFails()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        db::Query q(&s);
+        q.setSql(QStringLiteral("SELECT * FROM T WHERE ID = :MISSING"));
+        try {
+            q.execute();
+            QFAIL("executed with an unbound variable");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.message.contains(QLatin1String("ORA-01008")));
+        }
+    }
+
+    void numberAndDateTexts_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << "42" << "42";
+        QTest::newRow("integral real") << "3.0" << "3";
+        QTest::newRow("fraction") << "2.5" << "2.5";
+        QTest::newRow("negative fraction") << "-0.25" << "-0.25";
+        QTest::newRow("division") << "1/3" << "0.333333333333333";
+        QTest::newRow("date") << "TO_DATE('05.03.2024 07:08:09','DD.MM.YYYY HH24:MI:SS')" << "05.03.2024 07:08:09";
+        QTest::newRow("null") << "NULL" << "";
+    }
+
+    void numberAndDateTexts()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QString, text);
+        static const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        QCOMPARE(scalar(s, QStringLiteral("SELECT ") + expr + QStringLiteral(" FROM DUAL")), text);
+    }
+
+    void dayNumbers()
+    {
+        QCOMPARE(db::toDayNumber(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
+        QCOMPARE(db::toDayNumber(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
+        const QDateTime t(QDate(2031, 7, 15), QTime(23, 59, 59));
+        QCOMPARE(db::fromDayNumber(db::toDayNumber(t)), t);
+        QCOMPARE(db::formatDateTime(t), QStringLiteral("15.07.2031 23:59:59"));
+    }
+
+    void errorCarriesStatementText()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        db::Query q(&s);
+        q.addLine(QStringLiteral("SELECT NOPE"));
+        q.addLine(QStringLiteral("FROM T WHERE  ID = 1"));
+        try {
+            q.execute();
+            QFAIL("no error");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.statement, QStringLiteral("SELECT NOPE\nFROM T WHERE  ID = 1"));
+            QVERIFY2(e.message.contains(QLatin1String("NOPE")), qPrintable(e.message));
+        }
+        exec(s, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+        try {
+            exec(s, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+            QFAIL("duplicate key accepted");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message.startsWith(QLatin1String("ORA-00001")), qPrintable(e.message));
+            QCOMPARE(e.statement, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+        }
+        QVERIFY(s.inTransaction());   // the failed statement does not end the transaction
+        QCOMPARE(scalar(s, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("1"));
+    }
+
+    void substitution()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        exec(s, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (1, 'a')"));
+        exec(s, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (2, 'b')"));
+        exec(s, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (3, 'c')"));
+        db::Query q(&s);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM :TABLE WHERE NAME IN (:LIST) AND ID > :MIN"));
+        q.setSubstitution(QStringLiteral("TABLE"), QStringLiteral("T"));
+        q.setSubstitution(QStringLiteral("LIST"), QStringLiteral("'a','c'"));
+        q.declareVariable(QStringLiteral("MIN"), db::VarType::Integer);
+        q.setVariable(QStringLiteral("MIN"), 1);
+        q.execute();
+        QCOMPARE(q.fieldAsInteger(0), 1);
+    }
+
+    void packagesAndRoutines()
+    {
+        const QString name = newDatabase();
+        db::Session s;
+        logOn(s, name);
+        db::Package p(&s);
+        QCOMPARE(p.callIntegerFunction(QStringLiteral("twice"), {21}), 42);
+        p.packageName = QStringLiteral("PKG");
+        p.callProcedure(QStringLiteral("ADD_ROW"), {5});
+        QVERIFY(s.inTransaction());
+        QCOMPARE(scalar(s, QStringLiteral("SELECT NAME FROM T WHERE ID = 5")), QStringLiteral("routine"));
+        try {
+            p.callProcedure(QStringLiteral("NO_SUCH"), {});
+            QFAIL("unknown routine called");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message.contains(QLatin1String("ORA-06550")), qPrintable(e.message));
+            QVERIFY(e.message.contains(QLatin1String("PKG.NO_SUCH")));
+        }
+        // as SQL functions, qualified and bare, and in an anonymous block
+        QCOMPARE(scalar(s, QStringLiteral("SELECT TWICE(ID) + 1 FROM T WHERE ID = 5")), QStringLiteral("11"));
+        exec(s, QStringLiteral("BEGIN PKG.ADD_ROW(6); END;"));
+        QCOMPARE(scalar(s, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2"));
+        db::Query block(&s);
+        block.setSql(QStringLiteral("BEGIN :R := TWICE(:A); END;"));
+        block.declareVariable(QStringLiteral("R"), db::VarType::Integer);
+        block.declareVariable(QStringLiteral("A"), db::VarType::Integer);
+        block.setVariable(QStringLiteral("A"), 4);
+        block.execute();
+        QCOMPARE(block.getVariable(QStringLiteral("R")).toLongLong(), 8);
+        // a routine that writes, called from a query (keys handed out by a stored function)
+        QCOMPARE(scalar(s, QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE PKG.ADD_ROW(7) IS NULL")), QStringLiteral("1"));
+        QVERIFY(s.inTransaction());
+        s.rollback();
+        QCOMPARE(scalar(s, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+        try {
+            scalar(s, QStringLiteral("SELECT FAILING(1) FROM DUAL"));
+            QFAIL("routine error lost");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message.contains(QLatin1String("ORA-20001")), qPrintable(e.message));
+        }
+    }
+};
+
+QTEST_MAIN(TestDb)
+#include "tst_db.moc"
