@@ -366,11 +366,12 @@ struct Query::Impl {
         indexBuilt = true;
     }
 
-    Variable *var(const QString &name)
+    Variable *var(QStringView name)
     {
-        const QString n = name.startsWith(QLatin1Char(':')) ? name.mid(1).toUpper() : name.toUpper();
+        if (name.startsWith(QLatin1Char(':')))
+            name = name.mid(1);
         for (Variable &v : vars)
-            if (v.name == n) return &v;
+            if (v.name.size() == name.size() && v.name.compare(name, Qt::CaseInsensitive) == 0) return &v;
         return nullptr;
     }
 
