@@ -2,16 +2,18 @@
 
 #include "app/appframe.h"
 #include "app/erroraform.h"
-#include "app/folvshell.h"
 #include "app/login.h"
 #include "app/oraclebase.h"
+#include "app/serverstatus.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "platform/ui/prompt.h"
 #include "server/routines.h"
+#include "structure/longlived.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -25,7 +27,8 @@ namespace {
 // and monitoring are added here as they are built.
 using Factory = QObject *(*)();
 const Factory kLongLived[] = {
-    [] () -> QObject * { return new TFolvShell; },
+    [] () -> QObject * { return structure::createDataModule(); },
+    [] () -> QObject * { return structure::createMainWindow(); },
 };
 
 } // namespace
@@ -77,6 +80,11 @@ int main(int argc, char *argv[])
     }
     if (!mainWindow || ApplicationTerminated())
         return 0;
+
+    // The status line names the server in use; a write that reached the
+    // main server but not the reserve shows there for the rest of the run.
+    if (auto *mw = qobject_cast<QMainWindow *>(mainWindow))
+        AttachServerStatus(mw);
 
     // 7. The message loop, until the main window closes.
     mainWindow->show();

@@ -17,17 +17,17 @@ QVariant textOrNull(const QString &s)
 
 } // namespace
 
-bool upsertUser(db::Session &session, const UserSpec &spec)
+bool upsertUser(db::Session &session, const UserSpec &user)
 {
-    if (spec.tabNum <= 0)
+    if (user.tabNum <= 0)
         throw std::invalid_argument("the tab number must be positive");
-    if (spec.rights && (!spec.group || spec.group->isEmpty()))
+    if (user.rights && (!user.group || user.group->isEmpty()))
         throw std::invalid_argument("rights belong to a group: give the group");
 
     db::Query q(&session);
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM USER_PSW WHERE TABNUM = :TABNUM__"));
     q.declareVariable(QStringLiteral("TABNUM__"), db::VarType::Integer);
-    q.setVariable(QStringLiteral("TABNUM__"), spec.tabNum);
+    q.setVariable(QStringLiteral("TABNUM__"), user.tabNum);
     q.execute();
     const bool exists = !q.eof() && q.fieldAsInteger(0) > 0;
     q.close();
@@ -39,21 +39,21 @@ bool upsertUser(db::Session &session, const UserSpec &spec)
         columns << QString::fromLatin1(column);
         values << v;
     };
-    if (spec.name)
-        add("NAME", textOrNull(*spec.name));
-    if (spec.password) {
-        QString scrambled = ScramblePassword(*spec.password);
+    if (user.name)
+        add("NAME", textOrNull(*user.name));
+    if (user.password) {
+        QString scrambled = ScramblePassword(*user.password);
         add("PWD", textOrNull(scrambled));
         WipeSecret(scrambled);
     }
-    if (spec.allName)
-        add("ALLNAME", textOrNull(*spec.allName));
-    if (spec.group)
-        add("GROUPID", textOrNull(*spec.group));
-    if (spec.ipadr)
-        add("IPADR", textOrNull(*spec.ipadr));
-    if (spec.enabled)
-        add("WENABLED", *spec.enabled ? QStringLiteral("T") : QStringLiteral("F"));
+    if (user.allName)
+        add("ALLNAME", textOrNull(*user.allName));
+    if (user.group)
+        add("GROUPID", textOrNull(*user.group));
+    if (user.ipadr)
+        add("IPADR", textOrNull(*user.ipadr));
+    if (user.enabled)
+        add("WENABLED", *user.enabled ? QStringLiteral("T") : QStringLiteral("F"));
     else if (!exists)
         add("WENABLED", QStringLiteral("T"));
 
@@ -78,7 +78,7 @@ bool upsertUser(db::Session &session, const UserSpec &spec)
     }
     if (!q.text().isEmpty()) {
         q.declareVariable(QStringLiteral("TABNUM__"), db::VarType::Integer);
-        q.setVariable(QStringLiteral("TABNUM__"), spec.tabNum);
+        q.setVariable(QStringLiteral("TABNUM__"), user.tabNum);
         for (int i = 0; i < columns.size(); ++i) {
             const QString v = QStringLiteral("V") + QString::number(i) + QStringLiteral("__");
             q.declareVariable(v, db::VarType::String);
@@ -88,11 +88,11 @@ bool upsertUser(db::Session &session, const UserSpec &spec)
         q.clear();
     }
 
-    if (spec.rights) {
+    if (user.rights) {
         db::Query g(&session);
         g.setSql(QStringLiteral("SELECT COUNT(*) FROM USER_GROUP WHERE ID = :GROUP__"));
         g.declareVariable(QStringLiteral("GROUP__"), db::VarType::String);
-        g.setVariable(QStringLiteral("GROUP__"), *spec.group);
+        g.setVariable(QStringLiteral("GROUP__"), *user.group);
         g.execute();
         const bool groupExists = !g.eof() && g.fieldAsInteger(0) > 0;
         g.close();
@@ -102,7 +102,7 @@ bool upsertUser(db::Session &session, const UserSpec &spec)
         }
         g.setSql(QStringLiteral("DELETE FROM USER_G_P WHERE USER_GROUP = :GROUP__"));
         g.execute();
-        QList<int> codes = *spec.rights;
+        QList<int> codes = *user.rights;
         std::sort(codes.begin(), codes.end());
         codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
         g.setSql(QStringLiteral("INSERT INTO USER_G_P (USER_GROUP, USER_PROP) VALUES (:GROUP__, :PROP__)"));
@@ -124,35 +124,35 @@ std::optional<UserSpec> ParseUserArguments(const QStringList &arguments, QTextSt
     };
     if (arguments.isEmpty())
         return fail(QStringLiteral("the tab number is missing"));
-    UserSpec spec;
+    UserSpec user;
     bool ok = false;
-    spec.tabNum = arguments.first().toInt(&ok);
-    if (!ok || spec.tabNum <= 0)
+    user.tabNum = arguments.first().toInt(&ok);
+    if (!ok || user.tabNum <= 0)
         return fail(QStringLiteral("not a tab number: ") + arguments.first());
     for (int i = 1; i < arguments.size(); ++i) {
         const QString opt = arguments[i];
         if (opt == QLatin1String("--password-stdin")) {
-            spec.password = in.readLine();
+            user.password = in.readLine();
             continue;
         }
         if (i + 1 >= arguments.size())
             return fail(QStringLiteral("a value is missing after ") + opt);
         const QString value = arguments[++i];
         if (opt == QLatin1String("--name")) {
-            spec.name = value;
+            user.name = value;
         } else if (opt == QLatin1String("--password")) {
-            spec.password = value;
+            user.password = value;
         } else if (opt == QLatin1String("--allname")) {
-            spec.allName = value;
+            user.allName = value;
         } else if (opt == QLatin1String("--group")) {
-            spec.group = value;
+            user.group = value;
         } else if (opt == QLatin1String("--ipadr")) {
-            spec.ipadr = value;
+            user.ipadr = value;
         } else if (opt == QLatin1String("--enabled")) {
             if (value.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
-                spec.enabled = true;
+                user.enabled = true;
             else if (value.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0)
-                spec.enabled = false;
+                user.enabled = false;
             else
                 return fail(QStringLiteral("--enabled takes T or F"));
         } else if (opt == QLatin1String("--rights")) {
@@ -163,22 +163,22 @@ std::optional<UserSpec> ParseUserArguments(const QStringList &arguments, QTextSt
                     return fail(QStringLiteral("not a right code: ") + part);
                 codes << code;
             }
-            spec.rights = codes;
+            user.rights = codes;
         } else {
             return fail(QStringLiteral("unknown option ") + opt);
         }
     }
-    if (spec.rights && !spec.group)
+    if (user.rights && !user.group)
         return fail(QStringLiteral("--rights needs --group"));
-    return spec;
+    return user;
 }
 
 int RunUserCommand(db::Session &session, const QStringList &arguments, QTextStream &in, QTextStream &out,
                    QTextStream &err)
 {
     QString error;
-    std::optional<UserSpec> spec = ParseUserArguments(arguments, in, &error);
-    if (!spec) {
+    std::optional<UserSpec> user = ParseUserArguments(arguments, in, &error);
+    if (!user) {
         err << "user: " << error << "\n"
             << "usage: user TABNUM [--name N] [--password P | --password-stdin] [--allname A]\n"
                "            [--group G] [--rights 14,24,...] [--ipadr A] [--enabled T|F]\n";
@@ -188,9 +188,9 @@ int RunUserCommand(db::Session &session, const QStringList &arguments, QTextStre
     try {
         if (!session.connected())
             session.logOn();
-        const bool inserted = upsertUser(session, *spec);
+        const bool inserted = upsertUser(session, *user);
         session.commit();
-        out << (inserted ? "user added: " : "user changed: ") << spec->tabNum << "\n";
+        out << (inserted ? "user added: " : "user changed: ") << user->tabNum << "\n";
         out.flush();
     } catch (const db::DbError &e) {
         try {
@@ -199,11 +199,11 @@ int RunUserCommand(db::Session &session, const QStringList &arguments, QTextStre
         }
         err << "user: " << e.message << "\n";
         err.flush();
-        if (spec->password)
-            WipeSecret(*spec->password);
+        if (user->password)
+            WipeSecret(*user->password);
         return 1;
     }
-    if (spec->password)
-        WipeSecret(*spec->password);
+    if (user->password)
+        WipeSecret(*user->password);
     return 0;
 }

@@ -28,7 +28,7 @@ struct UserSpec {
 // replaced. Does not commit. Throws db::DbError, or std::invalid_argument
 // for a tab number <= 0 or rights without a group.
 // Returns true when a new row was inserted.
-bool upsertUser(db::Session &session, const UserSpec &spec);
+bool upsertUser(db::Session &session, const UserSpec &user);
 
 // "user" command of the database tool:
 //   user TABNUM [--name N] [--password P | --password-stdin] [--allname A]

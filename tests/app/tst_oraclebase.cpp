@@ -2,7 +2,10 @@
 // SQLite files standing for the main and the reserve server.
 
 #include "app/appframe.h"
-#include "app/folvshell.h"
+#include "app/serverstatus.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/scrambler.h"
@@ -136,7 +139,7 @@ private Q_SLOTS:
 
     void startupFailures_data();
     void startupFailures();
-    void shellNamesServerAndMode();
+    void statusLineNamesServerAndMode();
 
 private:
     void startWith(const QString &mainSrv, const QString &reserveSrv, const QString &ini);
@@ -642,24 +645,21 @@ void TestOracleBase::startupFailures()
     QVERIFY(!WriteEnabled || base);
 }
 
-void TestOracleBase::shellNamesServerAndMode()
+void TestOracleBase::statusLineNamesServerAndMode()
 {
     startWith(QStringLiteral("1,0,0"), QStringLiteral("0,1,0"), twoServerIni(2, 0));
-    TFolvShell shell;
-    QCOMPARE(shell.windowTitle(), QStringLiteral("Настройка устройств"));
-    QVERIFY(shell.lbStatus->text().startsWith(QStringLiteral("Сервер: sqlite:reserve.db (резервный); полный доступ")));
-    QVERIFY(shell.lbStatus->text().contains(QStringLiteral("зеркало: sqlite:main.db")));
+    QMainWindow window;
+    QLabel *status = AttachServerStatus(&window);
+    QCOMPARE(status->objectName(), QStringLiteral("lbServerStatus"));
+    QVERIFY(status->text().startsWith(QStringLiteral("Сервер: sqlite:reserve.db (резервный); полный доступ")));
+    QVERIFY(status->text().contains(QStringLiteral("зеркало: sqlite:main.db")));
     // A failed mirror shows on the status line at once.
     execOn(mainPath(), QStringLiteral("DROP TABLE NAME_DIVISION"));
     TNoteQuery q;
     q.setSql(QStringLiteral("INSERT INTO NAME_DIVISION (DIVISION, NAME) VALUES ('001', 'North')"));
     QVERIFY(q.NoteExecSQL(true));
-    QVERIFY(shell.lbStatus->text().contains(m_base->divergenceText()));
-    QVERIFY(!shell.lbStatus->text().contains(QStringLiteral("зеркало:")));
-    shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell));
-    QDir().mkpath(QStringLiteral("shots"));
-    shell.grab().save(QStringLiteral("shots/folvshell.png"));
+    QVERIFY(status->text().contains(m_base->divergenceText()));
+    QVERIFY(!status->text().contains(QStringLiteral("зеркало:")));
 }
 
 QTEST_MAIN(TestOracleBase)

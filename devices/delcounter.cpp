@@ -1,0 +1,223 @@
+#include "devices/delcounter.h"
+
+#include "app/erroraform.h"
+#include "app/notequery.h"
+#include "app/oraclebase.h"
+#include "app/temptmp.h"
+#include "devices/gridexec.h"
+#include "platform/ui/prompt.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QHideEvent>
+#include <QtGui/QShowEvent>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+TFDelCounter::TFDelCounter(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FDelCounter"));
+    setWindowTitle(QStringLiteral("Удалить устройство"));
+    gbList = new QGroupBox(QStringLiteral("Уберите галочки для удаления устройств"), this);
+    gbList->setObjectName(QStringLiteral("gbList"));
+    ListView1 = new QTreeWidget(gbList);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setHeaderLabels({QStringLiteral("Инв. №"), QStringLiteral("Название устройства"),
+                                QStringLiteral("Место установки")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->header()->resizeSection(0, 90);
+    ListView1->header()->resizeSection(1, 260);
+    auto *gl = new QVBoxLayout(gbList);
+    gl->addWidget(ListView1);
+    btApply = new QPushButton(QStringLiteral("Применить"), this);
+    btApply->setObjectName(QStringLiteral("btApply"));
+    btExit = new QPushButton(QStringLiteral("Выход"), this);
+    btExit->setObjectName(QStringLiteral("btExit"));
+    auto *bl = new QHBoxLayout;
+    bl->addStretch(1);
+    bl->addWidget(btApply);
+    bl->addWidget(btExit);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(gbList, 1);
+    lay->addLayout(bl);
+    connect(btApply, &QPushButton::clicked, this, &TFDelCounter::btApplyClick);
+    connect(btExit, &QPushButton::clicked, this, &QDialog::accept);
+    resize(560, 420);
+    TTempTmp(this).RestoreBounds(40);
+}
+
+bool TFDelCounter::hasPendingChanges() const
+{
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        if (ListView1->topLevelItem(i)->checkState(0) != Qt::Checked)
+            return true;
+    return false;
+}
+
+bool TFDelCounter::FormActivate()
+{
+    // Unchecked items are the user's pending choice: an activation that
+    // follows a message of this window keeps them.
+    if (m_busy || hasPendingChanges())
+        return false;
+    LoadList();
+    return true;
+}
+
+bool TFDelCounter::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && isVisible()) {
+        if (m_justShown)
+            m_justShown = false;   // showing has just loaded the list
+        else
+            FormActivate();
+    }
+    return QDialog::event(e);
+}
+
+void TFDelCounter::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) {
+        FormActivate();
+        m_justShown = true;
+    }
+}
+
+void TFDelCounter::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    if (e->spontaneous())
+        return;
+    TTempTmp(this).SaveBounds();
+    ListView1->clear();
+    m_justShown = false;
+}
+
+bool TFDelCounter::FindDevicePoint(qint64 idCount, QString &pointName)
+{
+    TNoteQuery q;
+    q.addLine(QStringLiteral("SELECT NAME FROM C_POINTS, C_POINTS_COUNTS"));
+    q.addLine(QStringLiteral("WHERE ID_COUNT=") + QString::number(idCount));
+    q.addLine(QStringLiteral("AND C_POINTS_COUNTS.ID_POINT=C_POINTS.ID_POINT"));
+    if (!q.NoteOpen()) {
+        ShowOraError(q.LastError, q.text());
+        pointName.clear();
+        return true;    // unknown: treated as in a point, so it is not deleted
+    }
+    if (q.eof()) {
+        pointName.clear();
+        return false;
+    }
+    pointName = q.fieldAsString(0);
+    return true;
+}
+
+QString TFDelCounter::FindDeviceUser(qint64 idCount)
+{
+    static const QList<UsageRef> refs = {
+        {QStringLiteral("C_COUNTS"), QStringLiteral("ID_PARENT"), QStringLiteral("NAME"),
+         QStringLiteral("подчиненное устройство")},
+        {QStringLiteral("C_COUNTS"), QStringLiteral("ID_COUNT_2"), QStringLiteral("NAME"),
+         QStringLiteral("основное устройство")},
+        {QStringLiteral("C_QP_PORT_STANDBY"), QStringLiteral("ID_COUNT"), QStringLiteral("ID_QP_PORT_MAIN"),
+         QStringLiteral("резервирование устройств, связь")},
+        {QStringLiteral("RETR_ASDU"), QStringLiteral("ID_COUNT_FROM"), QStringLiteral("ASDU_FROM"),
+         QStringLiteral("ретрансляция ASDU, номер ASDU")},
+        {QStringLiteral("RETR_ASDU"), QStringLiteral("ID_COUNT_TO"), QStringLiteral("ASDU_TO"),
+         QStringLiteral("ретрансляция ASDU, номер ASDU")},
+        {QStringLiteral("C_PU_PU"), QStringLiteral("ID_COUNT"), QStringLiteral("NAME"),
+         QStringLiteral("направление ПУ")},
+        {QStringLiteral("C_HARD_COUNTS_COMMANDER"), QStringLiteral("ID_COUNT"), QStringLiteral("H_TMA"),
+         QStringLiteral("привязка данных к ячейке")},
+    };
+    return FirstUserOf(refs, idCount);
+}
+
+void TFDelCounter::LoadList()
+{
+    ListView1->clear();
+    TNoteQuery q;
+    q.setSql(QStringLiteral("SELECT * FROM C_COUNTS ORDER BY NAME"));
+    if (!q.NoteOpen()) {
+        ShowOraError(q.LastError, q.text());
+        return;
+    }
+    QList<QTreeWidgetItem *> items;
+    for (; !q.eof(); q.next()) {
+        auto *it = new QTreeWidgetItem;
+        it->setText(0, q.fieldAsString(QStringLiteral("NUMBERACCESSION")));
+        it->setText(1, q.fieldAsString(QStringLiteral("NAME")));
+        it->setText(2, q.fieldAsString(QStringLiteral("INSTALL_PLEACE")));
+        it->setCheckState(0, Qt::Checked);
+        it->setData(0, RoleId, q.fieldAsInteger(QStringLiteral("ID_COUNT")));
+        items << it;
+    }
+    q.close();
+    for (QTreeWidgetItem *it : items) {
+        QString point;
+        const bool inPoint = FindDevicePoint(it->data(0, RoleId).toLongLong(), point);
+        it->setData(0, RoleInPoint, inPoint);
+        it->setData(0, RolePointName, point);
+        const QColor c = inPoint ? QColor(Qt::black) : QColor(0, 0, 255);
+        for (int col = 0; col < 3; ++col)
+            it->setForeground(col, c);
+    }
+    ListView1->addTopLevelItems(items);
+}
+
+QTreeWidgetItem *TFDelCounter::itemOf(qint64 idCount) const
+{
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        if (ListView1->topLevelItem(i)->data(0, RoleId).toLongLong() == idCount)
+            return ListView1->topLevelItem(i);
+    return nullptr;
+}
+
+void TFDelCounter::btApplyClick()
+{
+    m_busy = true;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = ListView1->topLevelItem(i);
+        if (it->checkState(0) == Qt::Checked)
+            continue;
+        const qint64 id = it->data(0, RoleId).toLongLong();
+        const QString name = it->text(1);
+        if (it->data(0, RoleInPoint).toBool()) {
+            ui::message(this, QStringLiteral("Предупреждение"),
+                        QStringLiteral("Не могу удалить ") + name
+                            + QStringLiteral(", так как cчетчик принадлежит точке учета") + QStringLiteral("\r")
+                            + QStringLiteral("Счетчик - ") + it->data(0, RolePointName).toString()
+                            + QStringLiteral(". Удалите счетчик с точки учета!"),
+                        ui::Icon::Warning, ui::Ok, ui::Ok);
+            continue;
+        }
+        const QString user = FindDeviceUser(id);
+        if (!user.isEmpty()) {
+            ui::message(this, QStringLiteral("Предупреждение"),
+                        QStringLiteral("Не могу удалить ") + name + QStringLiteral(", так как его использует ") + user
+                            + QStringLiteral(". Удалите сначала эту ссылку!"),
+                        ui::Icon::Warning, ui::Ok, ui::Ok);
+            continue;
+        }
+        TNoteQuery q;
+        q.setSql(QStringLiteral("DELETE FROM C_COUNTS WHERE ID_COUNT=") + QString::number(id));
+        try {
+            q.Execute();
+        } catch (const db::DbError &e) {
+            ShowOraError(e.message, q.text());
+            FOracleBase->Rollback();
+        }
+        try {
+            FOracleBase->Commit();
+        } catch (const db::DbError &e) {
+            ShowOraError(e.message, QStringLiteral("COMMIT"));
+        }
+    }
+    m_busy = false;
+    LoadList();
+}

@@ -1,0 +1,72 @@
+#include "devices/devicewindows.h"
+
+#include "devices/delcounter.h"
+#include "devices/editcount.h"
+#include "devices/editrealtype.h"
+#include "devices/transformers.h"
+#include "structure/folv.h"
+
+#include <QtCore/QPointer>
+
+namespace devices {
+
+namespace {
+
+template <class W>
+W *kept(QPointer<W> &slot, QWidget *parent)
+{
+    if (!slot)
+        slot = new W(parent);
+    return slot;
+}
+
+QPointer<TFEditCount> g_editCount;
+QPointer<TFDelCounter> g_delCounter;
+QPointer<TFEdit_Real_Type> g_realType;
+QPointer<TFTrans_Voltage> g_transVoltage;
+QPointer<TFTrans_Current> g_transCurrent;
+QPointer<TFTypeTrans_Voltage> g_typeVoltage;
+QPointer<TFTypeTrans_Current> g_typeCurrent;
+QPointer<TFPhase> g_phase;
+
+} // namespace
+
+TFEditCount *editCountWindow(QWidget *parent)
+{
+    return kept(g_editCount, parent);
+}
+
+int openTFEditCount(QWidget *parent, const QString &statement)
+{
+    TFEditCount *w = editCountWindow(parent);
+    w->setStatement(statement);
+    return w->exec();
+}
+
+int openTFEditCount(QWidget *parent)
+{
+    return openTFEditCount(parent, TFEditCount::MainWindowStatement);
+}
+
+int openTFDelCounter(QWidget *parent) { return kept(g_delCounter, parent)->exec(); }
+int openTFEdit_Real_Type(QWidget *parent) { return kept(g_realType, parent)->exec(); }
+int openTFTrans_Voltage(QWidget *parent) { return kept(g_transVoltage, parent)->exec(); }
+int openTFTrans_Current(QWidget *parent) { return kept(g_transCurrent, parent)->exec(); }
+int openTFTypeTrans_Voltage(QWidget *parent) { return kept(g_typeVoltage, parent)->exec(); }
+int openTFTypeTrans_Current(QWidget *parent) { return kept(g_typeCurrent, parent)->exec(); }
+int openTFPhase(QWidget *parent) { return kept(g_phase, parent)->exec(); }
+
+void registerDeviceWindows()
+{
+    using structure::TFolv;
+    TFolv::registerAction(QStringLiteral("miEditCounts"), [](TFolv &w) { openTFEditCount(&w); });
+    TFolv::registerAction(QStringLiteral("miDeleteCount"), [](TFolv &w) { openTFDelCounter(&w); });
+    TFolv::registerAction(QStringLiteral("miCountTypes"), [](TFolv &w) { openTFEdit_Real_Type(&w); });
+    TFolv::registerAction(QStringLiteral("miTransVoltage"), [](TFolv &w) { openTFTrans_Voltage(&w); });
+    TFolv::registerAction(QStringLiteral("miTransCurrent"), [](TFolv &w) { openTFTrans_Current(&w); });
+    TFolv::registerAction(QStringLiteral("miTransVoltageTypes"), [](TFolv &w) { openTFTypeTrans_Voltage(&w); });
+    TFolv::registerAction(QStringLiteral("miTransCurrentTypes"), [](TFolv &w) { openTFTypeTrans_Current(&w); });
+    TFolv::registerAction(QStringLiteral("miPhases"), [](TFolv &w) { openTFPhase(&w); });
+}
+
+} // namespace devices

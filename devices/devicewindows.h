@@ -1,0 +1,33 @@
+#pragma once
+// Openers of the device and transformer windows for the main window's
+// menus. Each window is created on first use and kept (with the given
+// parent) and shown modally.
+
+#include <QtCore/QString>
+
+class QWidget;
+class TFEditCount;
+
+namespace devices {
+
+// Shows TFEditCount modally over the statement (the main window passes
+// TFEditCount::MainWindowStatement; the point editor its own).
+int openTFEditCount(QWidget *parent, const QString &statement);
+int openTFEditCount(QWidget *parent);    // the main window's statement
+int openTFDelCounter(QWidget *parent);
+int openTFEdit_Real_Type(QWidget *parent);
+int openTFTrans_Voltage(QWidget *parent);
+int openTFTrans_Current(QWidget *parent);
+int openTFTypeTrans_Voltage(QWidget *parent);
+int openTFTypeTrans_Current(QWidget *parent);
+int openTFPhase(QWidget *parent);
+
+// The kept TFEditCount (created when missing).
+TFEditCount *editCountWindow(QWidget *parent);
+
+// Registers the openers with the main window's menu items
+// (miEditCounts, miDeleteCount, miCountTypes, miTransVoltage,
+// miTransCurrent, miTransVoltageTypes, miTransCurrentTypes, miPhases).
+void registerDeviceWindows();
+
+} // namespace devices

@@ -1,0 +1,107 @@
+#include "devices/editcount.h"
+
+#include "app/temptmp.h"
+
+#include <QtGui/QHideEvent>
+
+#include <memory>
+
+using grid::Column;
+using grid::LookupList;
+
+const QString TFEditCount::DefaultStatement =
+    QStringLiteral("select c_counts.*, c_counts.rowid   from c_counts\norder by NAME");
+const QString TFEditCount::MainWindowStatement =
+    QStringLiteral("select c_counts.*, c_counts.rowid   from c_counts order by NAME");
+const QString TFEditCount::SetupNote = QStringLiteral(
+    "Локальные настройки. Инициализация: 1-й бит - синхронизация по времени, 2-й - общий опрос станции, 3-й - общий опрос счетчиков");
+
+QString TFEditCount::PointStatement(const QString &countIdList)
+{
+    return QStringLiteral("select c_counts.*, c_counts.rowid   from c_counts\r\nwhere c_counts.ID_COUNT in") + countIdList
+           + QStringLiteral("\r\n") + QStringLiteral("order by ID_COUNT");
+}
+
+TFEditCount::TFEditCount(QWidget *parent) : grid::TGridForm(parent)
+{
+    setObjectName(QStringLiteral("FEditCount"));
+    setWindowTitle(QStringLiteral("Изменить параметры устройства"));
+    model->setExecutor(&m_exec);
+    model->setSql(DefaultStatement);
+    model->setTable(QStringLiteral("C_COUNTS"), {QStringLiteral("ID_COUNT")});
+    model->setAllowInsert(false);
+    model->setAllowDelete(false);
+    navigator->setVisibleButtons(grid::TDBNavigator::nbFirst | grid::TDBNavigator::nbPrior | grid::TDBNavigator::nbNext
+                                 | grid::TDBNavigator::nbLast | grid::TDBNavigator::nbEdit | grid::TDBNavigator::nbPost
+                                 | grid::TDBNavigator::nbCancel | grid::TDBNavigator::nbRefresh);
+
+    auto points = std::make_shared<LookupList>(
+        QStringLiteral("SELECT C_POINTS.NAME, C_POINTS_COUNTS.ID_COUNT \nFROM C_POINTS_COUNTS,C_POINTS\n"
+                       "WHERE C_POINTS_COUNTS.ID_POINT=C_POINTS.ID_POINT"),
+        QStringLiteral("ID_COUNT"), QStringLiteral("NAME"));
+    auto versions = std::make_shared<LookupList>(QStringLiteral("select * from c_count_type"),
+                                                 QStringLiteral("ID_COUNT_TYPE"), QStringLiteral("NAME"));
+    auto types = std::make_shared<LookupList>(QStringLiteral("select * from C_COUNT_REAL_TYPE"),
+                                              QStringLiteral("ID_COUNT_REAL_TYPE"), QStringLiteral("NAME"));
+    auto states = std::make_shared<LookupList>(QStringLiteral("select * from C_COUNT_CONDITIONS"),
+                                               QStringLiteral("ID"), QStringLiteral("CONDITION"));
+    auto roles = std::make_shared<LookupList>(QStringLiteral("select * from C_STATE_COUNT"),
+                                              QStringLiteral("LOG_TYPE"), QStringLiteral("NAME"));
+
+    model->setColumns({
+        Column::text("NAME", QStringLiteral("Название|Устройства"), 80),
+        Column::lookupOf("ID_COUNT", QStringLiteral("Название|Точки учета"), points).setReadOnly(),
+        Column::lookupOf("ID_COUNT_TYPE", QStringLiteral("Версия п/о"), versions),
+        Column::lookupOf("ID_COUNT_REAL_TYPE", QStringLiteral("Протокол обмена"), types),
+        Column::integer("FACTORY_NUMBER", QStringLiteral("Заводской номер")),
+        Column::integer("ID_COUNT", QStringLiteral("Номер устройства|Уникальный|Основной")).setReadOnly(),
+        Column::number("ID_COUNT_2", QStringLiteral("Номер устройства|Уникальный|Резервного=0")),
+        Column::number("ID_PARENT", QStringLiteral("Номер устройства|Уникальный|Родителя=0")),
+        Column::lookupOf("CONDITION", QStringLiteral("Состояние и тип устройства|Состояние"), states),
+        Column::lookupOf("LOG_TYPE", QStringLiteral("Состояние и тип устройства|Тип"), roles),
+        Column::password("PASSWORD_", QStringLiteral("Пароль|на чтение"), 40),
+        Column::integer("NUMBERACCESSION", QStringLiteral("Адреса|Link|Сетевой")),
+        Column::number("UPPERNUMBERACCESSION", QStringLiteral("Адреса|ASDU")),
+        Column::blank(QStringLiteral("Адреса|ЩИТ|Блоки")),
+        Column::number("CLIENTNUMBERACCESSION", QStringLiteral("Адреса|COT|Мой в сети")),
+        Column::number("ID_PO", QStringLiteral("Характеристики|Версия ПО Баланс = 1")),
+        Column::number("N_TARIF", QStringLiteral("Характеристики|Первичная = 0 (Master=0)")),
+        Column::number("PR_SETUP", QStringLiteral("Локальные настройки")),
+        Column::number("SIZE_LINK", QStringLiteral("Длина в байтах|Link")),
+        Column::number("SIZE_COT", QStringLiteral("Длина в байтах|COT")),
+        Column::number("SIZE_ASDU", QStringLiteral("Длина в байтах|ASDU")),
+        Column::number("SIZE_IOA", QStringLiteral("Длина в байтах|IOA")),
+        Column::text("INSTALL_PLEACE", QStringLiteral("Место установки"), 80),
+        Column::number("LAST_ON_OF", QStringLiteral("Мах время опроса одного устройства в млс. (Магистраль)")),
+        Column::date("DATE_INSTALL", QStringLiteral("Дата установки")),
+        Column::date("DATE_CONTROL", QStringLiteral("Дата поверки")),
+        Column::number("U_NOMINAL", QStringLiteral("Кадры Коэффициенты| K12 / U")),
+        Column::number("I_NOMINAL", QStringLiteral("Кадры Коэффициенты|W8 / I")),
+        Column::number("T0", QStringLiteral("Тайм-ауты в сек-IEC104|T0")),
+        Column::number("T1", QStringLiteral("Тайм-ауты в сек-IEC104|T1")),
+        Column::number("T2", QStringLiteral("Тайм-ауты в сек-IEC104|T2")),
+        Column::number("T3", QStringLiteral("Тайм-ауты в сек-IEC104|T3")),
+        Column::number("MAXTIMEACTION", QStringLiteral("Максимальное время|Для ГН")),
+        Column::number("MAXTIMECHECK", QStringLiteral("Максимальное время|Ожидания ответа устройства")),
+        Column::number("INTERVALCOMMAND", QStringLiteral("Интервал|Между коммандами")),
+        Column::number("INTERVALDEVICE", QStringLiteral("Интервал|Между устройствами")),
+        Column::number("REPEATCOUNT", QStringLiteral("Количество повторов")),
+        Column::number("RESTIMESTOP", QStringLiteral("Резервирование|После потери связи")),
+        Column::number("RESTIMESTART", QStringLiteral("Резервирование|После установления связи")),
+        Column::number("LAST_GRAPH", QStringLiteral("ГН Телекарт")),
+        Column::integer("LOG_TYPE", QStringLiteral("Собранное")),
+    });
+    setNote(SetupNote);
+    grid->printTitle = windowTitle();
+    resize(1000, 520);
+    TTempTmp(this).RestoreBounds(40);
+}
+
+TFEditCount::~TFEditCount() = default;
+
+void TFEditCount::hideEvent(QHideEvent *e)
+{
+    if (!e->spontaneous())
+        TTempTmp(this).SaveBounds();
+    grid::TGridForm::hideEvent(e);
+}

@@ -1,0 +1,156 @@
+#include "devices/transformers.h"
+
+#include "structure/routines.h"
+
+#include <memory>
+
+using grid::Column;
+using grid::LookupList;
+
+TTransGridForm::TTransGridForm(QWidget *parent) : grid::TGridForm(parent)
+{
+    model->setExecutor(&m_exec);
+}
+
+void TTransGridForm::setupTable(const QString &table, const QString &sql, const QString &idField)
+{
+    m_idField = idField;
+    model->setSql(sql);
+    model->setTable(table, {idField});
+    model->onNewRecord = [this, table, idField](int row) {
+        const std::optional<qint64> max = structure::GetMaxId(table, idField);
+        if (max)
+            model->setValue(row, idField, *max + 1);
+        for (const Column &c : model->columns())
+            if (c.kind == grid::Kind::Check)
+                model->setValue(row, c.field, QStringLiteral("F"));
+    };
+    grid->printTitle = windowTitle();
+}
+
+void TTransGridForm::refuseDeleteWhileUsed(const QList<UsageRef> &refs)
+{
+    model->beforeDelete = [this, refs](int row) -> QString {
+        const QString user = FirstUserOf(refs, model->originalValue(row, m_idField));
+        if (user.isEmpty())
+            return {};
+        return QStringLiteral("Не могу удалить эту запись, так как ее использует ") + user
+               + QStringLiteral(". Удалите сначала эту ссылку!");
+    };
+}
+
+namespace {
+
+QList<Column> transformerColumns(const QString &typeField, std::shared_ptr<LookupList> points,
+                                 std::shared_ptr<LookupList> types, std::shared_ptr<LookupList> phases)
+{
+    return {
+        Column::text("NAME", QStringLiteral("Название|Трансформатора"), 60),
+        Column::lookupOf("ID_POINT", QStringLiteral("Название|Точки учета"), points),
+        Column::lookupOf(typeField, QStringLiteral("Тип"), types),
+        Column::text("NUMBER_SERIAL", QStringLiteral("Номер|Серийный"), 30),
+        Column::number("NUMBER_ACCESSION", QStringLiteral("Номер|Инвентарный")),
+        Column::lookupOf("ID_PHASE", QStringLiteral("Фаза"), phases),
+        Column::date("DATE_ISSUE", QStringLiteral("Год|Выпуска")),
+        Column::date("DATE_INSTALL", QStringLiteral("Год|Ввода в эксплуатацию")),
+        Column::date("DATE_CONTROL", QStringLiteral("Дата поверки")),
+        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэф-нт транс-ции")),
+        Column::number("MAX_LOAD", QStringLiteral("Допустимая нагрузка")),
+        Column::check("IS_STOLEN", QStringLiteral("Украден")),
+        Column::check("IS_INSTALLED", QStringLiteral("Установлен")),
+    };
+}
+
+} // namespace
+
+TFTrans_Voltage::TFTrans_Voltage(QWidget *parent) : TTransGridForm(parent)
+{
+    setObjectName(QStringLiteral("FTrans_Voltage"));
+    setWindowTitle(QStringLiteral("Создание, удаление, редактирование трансформаторов напряжения."));
+    setupTable(QStringLiteral("C_TRANS_VOLTAGE"),
+               QStringLiteral(" SELECT C_TRANS_VOLTAGE.*, C_TRANS_VOLTAGE.ROWID  FROM C_TRANS_VOLTAGE ORDER BY NAME "),
+               QStringLiteral("ID_TRANS_VOLTAGE"));
+    auto points = std::make_shared<LookupList>(QStringLiteral("SELECT NAME,  ID_POINT FROM  C_POINTS ORDER BY NUM_"),
+                                               QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
+    auto types = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_TRANS_VOLTAGE_TYPE ORDER BY NAME"),
+                                              QStringLiteral("ID_TRANS_VOLTAGE_TYPE"), QStringLiteral("NAME"));
+    auto phases = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_PHASE"), QStringLiteral("ID_PHASE"),
+                                               QStringLiteral("PHASE"));
+    model->setColumns(transformerColumns(QStringLiteral("ID_TRANS_VOLTAGE_TYPE"), points, types, phases));
+}
+
+TFTrans_Current::TFTrans_Current(QWidget *parent) : TTransGridForm(parent)
+{
+    setObjectName(QStringLiteral("FTrans_Current"));
+    setWindowTitle(QStringLiteral("Создание, удаление, редактирование трансформаторов тока."));
+    setupTable(QStringLiteral("C_TRANS_CURRENT"),
+               QStringLiteral("select C_TRANS_CURRENT.*, C_TRANS_CURRENT.rowid\n   from C_TRANS_CURRENT\n  order by name"),
+               QStringLiteral("ID_TRANS_CURRENT"));
+    auto points = std::make_shared<LookupList>(QStringLiteral("SELECT C_POINTS.NAME,  ID_POINT\nFrom  C_POINTS order by NUM_"),
+                                               QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
+    auto types = std::make_shared<LookupList>(QStringLiteral("select  *   from C_TRANS_CURRENT_TYPE\n  order by name"),
+                                              QStringLiteral("ID_TRANS_CURRENT_TYPE"), QStringLiteral("NAME"));
+    auto phases = std::make_shared<LookupList>(QStringLiteral("select * from C_PHASE"), QStringLiteral("ID_PHASE"),
+                                               QStringLiteral("PHASE"));
+    model->setColumns(transformerColumns(QStringLiteral("ID_TRANS_CURRENT_TYPE"), points, types, phases));
+}
+
+TFTypeTrans_Voltage::TFTypeTrans_Voltage(QWidget *parent) : TTransGridForm(parent)
+{
+    setObjectName(QStringLiteral("FTypeTrans_Voltage"));
+    setWindowTitle(QStringLiteral("Типы трансформаторов напряжения"));
+    setupTable(QStringLiteral("C_TRANS_VOLTAGE_TYPE"),
+               QStringLiteral("select C_TRANS_VOLTAGE_TYPE.*, C_TRANS_VOLTAGE_TYPE.rowid\n   from C_TRANS_VOLTAGE_TYPE\n  order by name"),
+               QStringLiteral("ID_TRANS_VOLTAGE_TYPE"));
+    const QString g = QStringLiteral("Значение потерь напряжения от ТН до устройства|");
+    model->setColumns({
+        Column::text("NAME", QStringLiteral("Название"), 60),
+        Column::number("ADMISSIBLE_LOSSES", g + QStringLiteral("Допустимое")),
+        Column::number("MEASURED_LOSSES", g + QStringLiteral("Измеренное")),
+        Column::text("CLASS_EXACTITUDE_W", QStringLiteral("Класс точности обмотки"), 20),
+        Column::text("CLASS_VOLTAGE", QStringLiteral("На какой класс тока расчитан"), 20),
+        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэффициент трансформации")),
+        Column::text("ENGINEERING_TYPE", QStringLiteral("Технический тип трансформатора"), 60),
+        Column::text("CONNECTING_CIRCUIT", QStringLiteral("Схема соединения Т.Т."), 60),
+        Column::text("CLASS_EXACTITUDE", QStringLiteral("Класс точности"), 20),
+    });
+    refuseDeleteWhileUsed({{QStringLiteral("C_TRANS_VOLTAGE"), QStringLiteral("ID_TRANS_VOLTAGE_TYPE"),
+                            QStringLiteral("NAME"), QStringLiteral("трансформатор напряжения")}});
+}
+
+TFTypeTrans_Current::TFTypeTrans_Current(QWidget *parent) : TTransGridForm(parent)
+{
+    setObjectName(QStringLiteral("FTypeTrans_Current"));
+    setWindowTitle(QStringLiteral("Типы трансформаторов тока."));
+    setupTable(QStringLiteral("C_TRANS_CURRENT_TYPE"),
+               QStringLiteral("select C_TRANS_CURRENT_TYPE.*, C_TRANS_CURRENT_TYPE.rowid\n   from C_TRANS_CURRENT_TYPE\n  order by name"),
+               QStringLiteral("ID_TRANS_CURRENT_TYPE"));
+    model->setColumns({
+        Column::text("NAME", QStringLiteral("Название"), 60),
+        Column::number("ADMISSIBLE_LOSSES", QStringLiteral("Допустимая нагрузка")),
+        Column::text("CLASS_EXACTITUDE_W", QStringLiteral("Класс точности обмотки"), 20),
+        Column::text("CLASS_CURRENT", QStringLiteral("На какой класс напряжения расчитан"), 20),
+        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэффициент трансформации")),
+        Column::text("ENGINEERING_TYPE", QStringLiteral("Технический тип трансформатора"), 60),
+        Column::text("CONNECTING_CIRCUIT", QStringLiteral("Схема соединения Т.Т."), 60),
+        Column::text("CLASS_EXACTITUDE", QStringLiteral("Класс точности"), 20),
+    });
+    refuseDeleteWhileUsed({{QStringLiteral("C_TRANS_CURRENT"), QStringLiteral("ID_TRANS_CURRENT_TYPE"),
+                            QStringLiteral("NAME"), QStringLiteral("трансформатор тока")}});
+}
+
+TFPhase::TFPhase(QWidget *parent) : TTransGridForm(parent)
+{
+    setObjectName(QStringLiteral("FPhase"));
+    setWindowTitle(QStringLiteral("Добавление фаз трансформаторов"));
+    setupTable(QStringLiteral("C_PHASE"), QStringLiteral("SELECT C_PHASE.*, C_PHASE.ROWID FROM C_PHASE"),
+               QStringLiteral("ID_PHASE"));
+    model->setColumns({Column::text("PHASE", QStringLiteral("Возможные фазы трансформаторов"), 20)});
+    refuseDeleteWhileUsed({
+        {QStringLiteral("C_TRANS_VOLTAGE"), QStringLiteral("ID_PHASE"), QStringLiteral("NAME"),
+         QStringLiteral("трансформатор напряжения")},
+        {QStringLiteral("C_TRANS_CURRENT"), QStringLiteral("ID_PHASE"), QStringLiteral("NAME"),
+         QStringLiteral("трансформатор тока")},
+    });
+    resize(360, 360);
+}

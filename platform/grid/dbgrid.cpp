@@ -1,0 +1,519 @@
+#include "platform/grid/dbgrid.h"
+
+#include "platform/grid/gridprinter.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QItemSelectionModel>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QRegularExpressionValidator>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyleOptionHeader>
+
+#include <algorithm>
+
+namespace grid {
+
+// ---------------------------------------------------------------- header
+
+TGroupHeader::TGroupHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+int TGroupHeader::levels() const
+{
+    int n = 1;
+    if (!model())
+        return n;
+    for (int c = 0; c < count(); ++c)
+        n = std::max<qsizetype>(n, titleLevels(model()->headerData(c, Qt::Horizontal).toString()).size());
+    return n;
+}
+
+QSize TGroupHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    const int line = fontMetrics().height() + 6;
+    s.setHeight(line * levels());
+    return s;
+}
+
+void TGroupHeader::paintEvent(QPaintEvent *)
+{
+    if (!model())
+        return;
+    QPainter p(viewport());
+    const int depth = levels();
+    const int h = viewport()->height();
+    const int line = h / depth;
+    // Visual order of the visible sections with their title levels.
+    struct Sec { int logical; int x; int w; QStringList lv; };
+    std::vector<Sec> secs;
+    for (int v = 0; v < count(); ++v) {
+        const int l = logicalIndex(v);
+        if (isSectionHidden(l))
+            continue;
+        secs.push_back({l, sectionViewportPosition(l), sectionSize(l),
+                        titleLevels(model()->headerData(l, Qt::Horizontal).toString())});
+    }
+    const auto drawCell = [&](const QRect &r, const QString &text) {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = r;
+        opt.text = text;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        opt.section = 0;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
+        p.save();
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(r.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+        p.restore();
+    };
+    for (int k = 0; k < depth; ++k) {
+        for (size_t i = 0; i < secs.size();) {
+            const Sec &s = secs[i];
+            const int last = int(s.lv.size()) - 1;
+            if (k > last) { ++i; continue; }
+            if (k == last) {
+                // The column's own title fills the rest of the height.
+                drawCell(QRect(s.x, k * line, s.w, h - k * line), s.lv.at(k));
+                ++i;
+                continue;
+            }
+            // A group: merge the following sections with the same levels 0..k.
+            size_t j = i + 1;
+            int w = s.w;
+            while (j < secs.size() && int(secs[j].lv.size()) - 1 > k && secs[j].lv.mid(0, k + 1) == s.lv.mid(0, k + 1)) {
+                w += secs[j].w;
+                ++j;
+            }
+            drawCell(QRect(s.x, k * line, w, line), s.lv.at(k));
+            i = j;
+        }
+    }
+}
+
+// -------------------------------------------------------------- delegate
+
+namespace {
+
+const TGridModel *gridOf(const QModelIndex &index)
+{
+    return qobject_cast<const TGridModel *>(index.model());
+}
+
+} // namespace
+
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *w = makeEditor(parent, option, index);
+    lastEditor = w;
+    return w;
+}
+
+QWidget *TGridDelegate::makeEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const TGridModel *m = gridOf(index);
+    if (!m)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    const Column &c = m->column(index.column());
+    switch (c.kind) {
+    case Kind::Lookup: {
+        auto *cb = new QComboBox(parent);
+        cb->setObjectName(QStringLiteral("lookupEditor"));
+        cb->addItem(QString(), QVariant());
+        if (c.lookup)
+            for (int i = 0; i < c.lookup->count(); ++i)
+                cb->addItem(c.lookup->name(i), c.lookup->key(i));
+        return cb;
+    }
+    case Kind::Date:
+    case Kind::DateTime:
+    case Kind::Time: {
+        QDateTimeEdit *e = c.kind == Kind::Time ? new QTimeEdit(parent)
+                         : c.kind == Kind::Date ? static_cast<QDateTimeEdit *>(new QDateEdit(parent))
+                                                : new QDateTimeEdit(parent);
+        e->setDisplayFormat(c.kind == Kind::Time ? QStringLiteral("hh:mm:ss")
+                            : c.kind == Kind::Date ? QStringLiteral("dd.MM.yyyy")
+                                                   : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        if (c.kind != Kind::Time)
+            e->setCalendarPopup(true);
+        return e;
+    }
+    case Kind::Password: {
+        auto *le = new QLineEdit(parent);
+        le->setEchoMode(QLineEdit::Password);
+        le->setPlaceholderText(QStringLiteral("новый пароль"));
+        if (c.maxLength > 0)
+            le->setMaxLength(c.maxLength);
+        return le;
+    }
+    case Kind::Integer:
+    case Kind::Number: {
+        auto *le = new QLineEdit(parent);
+        const QString re = c.kind == Kind::Integer ? QStringLiteral("-?\\d*") : QStringLiteral("-?\\d*(\\.\\d*)?([eE][-+]?\\d*)?");
+        le->setValidator(new QRegularExpressionValidator(QRegularExpression(re), le));
+        return le;
+    }
+    case Kind::Text: {
+        auto *le = new QLineEdit(parent);
+        if (c.maxLength > 0)
+            le->setMaxLength(c.maxLength);
+        return le;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+        int at = 0;
+        const QString k = LookupList::keyText(v);
+        for (int i = 1; i < cb->count(); ++i)
+            if (LookupList::keyText(cb->itemData(i)) == k && !k.isEmpty()) { at = i; break; }
+        cb->setCurrentIndex(at);
+        return;
+    }
+    if (auto *e = qobject_cast<QDateTimeEdit *>(editor)) {
+        const bool null = v.isNull() || !v.isValid();
+        if (null) {
+            if (qobject_cast<QTimeEdit *>(editor))
+                e->setTime(QTime(0, 0));
+            else
+                e->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        } else {
+            e->setDateTime(v.toDateTime());
+        }
+        // An empty cell stays empty unless the user changes the proposal.
+        e->setProperty("gridInitiallyNull", null);
+        e->setProperty("gridInitial", e->dateTime());
+        return;
+    }
+    if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+        le->setText(v.toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+        model->setData(index, cb->currentData(), Qt::EditRole);
+        return;
+    }
+    if (auto *e = qobject_cast<QDateTimeEdit *>(editor)) {
+        if (e->property("gridInitiallyNull").toBool() && e->dateTime() == e->property("gridInitial").toDateTime())
+            return;
+        if (qobject_cast<QTimeEdit *>(editor))
+            model->setData(index, e->time(), Qt::EditRole);
+        else
+            model->setData(index, e->dateTime(), Qt::EditRole);
+        return;
+    }
+    if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+        model->setData(index, le->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const TGridModel *m = gridOf(index);
+    if (m && m->column(index.column()).kind == Kind::Check) {
+        option->displayAlignment = Qt::AlignCenter;
+        option->decorationAlignment = Qt::AlignCenter;
+    }
+}
+
+// ------------------------------------------------------------------ grid
+
+TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
+{
+    m_header = new TGroupHeader(this);
+    setHorizontalHeader(m_header);
+    setItemDelegate(new TGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    setWordWrap(false);
+}
+
+namespace {
+
+// Moving the current cell to another row first posts the row in edit; a
+// refused post keeps the cell where it is.
+class TGridSelectionModel : public QItemSelectionModel {
+public:
+    TGridSelectionModel(TGridModel *model, QObject *parent) : QItemSelectionModel(model, parent), m_grid(model) {}
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        // The open editor's text belongs to the row being left.
+        if (m_view)
+            m_view->commitOpenEditor();
+        if (m_grid->isEditing() && (!index.isValid() || index.row() != m_grid->editRow())) {
+            if (!m_grid->post())
+                return;
+        }
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+    TDBGrid *m_view = nullptr;
+
+private:
+    TGridModel *m_grid;
+};
+
+} // namespace
+
+void TDBGrid::setGridModel(TGridModel *model)
+{
+    m_model = model;
+    QItemSelectionModel *old = selectionModel();
+    setModel(model);
+    if (model) {
+        auto *sm = new TGridSelectionModel(model, this);
+        sm->m_view = this;
+        setSelectionModel(sm);
+        delete old;
+    }
+    if (model) {
+        model->setMessageParent(this);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_header->updateGeometry();
+            updateGeometries();
+        });
+    }
+    fitColumns();
+}
+
+void TDBGrid::fitColumns()
+{
+    if (!m_model)
+        return;
+    const QFontMetrics fm(font());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const Column &col = m_model->column(c);
+        if (col.width > 0) {
+            setColumnWidth(c, col.width);
+            continue;
+        }
+        // The widest word of the column's own title level, and its values.
+        const QStringList lv = titleLevels(col.title);
+        int w = fm.horizontalAdvance(lv.last()) + 16;
+        const int rows = std::min(m_model->rowCount(), 50);
+        for (int r = 0; r < rows; ++r)
+            w = std::max(w, fm.horizontalAdvance(m_model->index(r, c).data().toString()) + 12);
+        if (col.kind == Kind::Check)
+            w = std::max(w, 40);
+        setColumnWidth(c, std::clamp(w, 40, 320));
+    }
+    m_header->setMinimumHeight(m_header->sizeHint().height());
+}
+
+int TDBGrid::currentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void TDBGrid::setCurrentRow(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    setCurrentIndex(m_model->index(row, col));
+}
+
+void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    emit currentRowChanged(current.row());
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (m_model && state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Escape && m_model->isEditing()) {
+            cancelRecord();
+            return;
+        }
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+            insertRecord();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+            deleteRecord();
+            return;
+        }
+        // Delete empties the cell (flags keep 'T'/'F', passwords stay).
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+            const Kind k = m_model->column(currentIndex().column()).kind;
+            if (k != Kind::Check && k != Kind::Password && (m_model->flags(currentIndex()) & Qt::ItemIsEditable))
+                m_model->setData(currentIndex(), QVariant());
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model->isEditing()
+            && event->modifiers() == Qt::NoModifier && currentIndex().column() == m_model->columnCount() - 1) {
+            postRecord();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBGrid::first()
+{
+    setCurrentRow(0);
+}
+
+void TDBGrid::prior()
+{
+    setCurrentRow(std::max(0, currentRow() - 1));
+}
+
+void TDBGrid::next()
+{
+    if (!m_model)
+        return;
+    if (currentRow() + 1 >= m_model->rowCount() && m_model->canFetchMore())
+        m_model->fetchMore();
+    setCurrentRow(std::min(m_model->rowCount() - 1, currentRow() + 1));
+}
+
+void TDBGrid::last()
+{
+    if (!m_model)
+        return;
+    m_model->fetchAll();
+    setCurrentRow(m_model->rowCount() - 1);
+}
+
+bool TDBGrid::insertRecord()
+{
+    if (!m_model)
+        return false;
+    commitOpenEditor();
+    const int at = currentRow() < 0 ? 0 : currentRow();
+    if (!m_model->insertRecord(m_model->rowCount() == 0 ? 0 : at))
+        return false;
+    int firstEditable = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_model->flags(m_model->index(m_model->editRow(), c)) & Qt::ItemIsEditable) { firstEditable = c; break; }
+    setCurrentIndex(m_model->index(m_model->editRow(), firstEditable));
+    return true;
+}
+
+bool TDBGrid::deleteRecord()
+{
+    if (!m_model || currentRow() < 0)
+        return false;
+    const int row = currentRow();
+    const bool ok = m_model->deleteRecord(row);
+    if (ok && m_model->rowCount() > 0)
+        setCurrentRow(std::min(row, m_model->rowCount() - 1));
+    return ok;
+}
+
+bool TDBGrid::editRecord()
+{
+    if (!m_model || currentRow() < 0)
+        return false;
+    if (!m_model->edit(currentRow()))
+        return false;
+    if (currentIndex().isValid() && (m_model->flags(currentIndex()) & Qt::ItemIsEditable))
+        edit(currentIndex());
+    return true;
+}
+
+void TDBGrid::commitOpenEditor()
+{
+    auto *d = qobject_cast<TGridDelegate *>(itemDelegate());
+    if (isEditingCell() && d && d->lastEditor)
+        commitData(d->lastEditor);
+}
+
+bool TDBGrid::postRecord()
+{
+    if (!m_model)
+        return false;
+    auto *d = qobject_cast<TGridDelegate *>(itemDelegate());
+    if (isEditingCell() && d && d->lastEditor) {
+        QWidget *editor = d->lastEditor;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    return m_model->post();
+}
+
+void TDBGrid::cancelRecord()
+{
+    if (!m_model)
+        return;
+    auto *d = qobject_cast<TGridDelegate *>(itemDelegate());
+    if (isEditingCell() && d && d->lastEditor)
+        closeEditor(d->lastEditor, QAbstractItemDelegate::RevertModelCache);
+    const int row = m_model->editRow();
+    const bool inserted = m_model->state() == TGridModel::State::Insert;
+    m_model->cancel();
+    if (inserted && m_model->rowCount() > 0)
+        setCurrentRow(std::min(row, m_model->rowCount() - 1));
+}
+
+bool TDBGrid::refreshData()
+{
+    if (!m_model)
+        return false;
+    if (!postRecord())
+        return false;
+    const QVariantList key = m_model->rowKey(currentRow());
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (!m_model->refresh())
+        return false;
+    int row = m_model->findRowByKey(key);
+    if (row < 0 && m_model->rowCount() > 0)
+        row = 0;
+    if (row >= 0)
+        setCurrentIndex(m_model->index(row, col));
+    return true;
+}
+
+int TDBGrid::printTo(QPrinter *printer) const
+{
+    TGridPrinter p;
+    p.Title = printTitle;
+    return p.Print(this, printer);
+}
+
+int TDBGrid::printToPdf(const QString &fileName) const
+{
+    TGridPrinter p;
+    p.Title = printTitle;
+    return p.PrintToPdf(this, fileName);
+}
+
+void TDBGrid::printPreview()
+{
+    TGridPrinter p;
+    p.Title = printTitle;
+    p.Preview(this, window());
+}
+
+} // namespace grid

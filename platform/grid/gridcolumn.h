@@ -1,0 +1,108 @@
+#pragma once
+// Columns of a data grid: which field a column shows, how it is shown and
+// edited, and the lookup lists that show a name for a stored key.
+
+#include "platform/db/db.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <QtCore/QVector>
+
+#include <memory>
+
+namespace grid {
+
+enum class Kind {
+    Text,       // free text, maxLength characters at most when set
+    Integer,    // whole number
+    Number,     // number with "." as decimal separator
+    Date,       // dd.mm.yyyy
+    DateTime,   // dd.mm.yyyy hh:nn:ss
+    Time,       // a time of day kept in a date field, shown hh:nn:ss
+    Check,      // 'T' / 'F' flag shown as a check box
+    Lookup,     // stores a key, shows the name from a lookup list
+    Password,   // never shown in clear, never printed; can be set
+    Blank,      // a column without a field (always empty)
+};
+
+// Rows of a statement giving a name to each key. Keys compare by value
+// (1 and 1.0 are the same key).
+class LookupList {
+public:
+    LookupList(const QString &sql, const QString &keyField, const QString &displayField);
+
+    QString sql;
+    QString keyField;
+    QString displayField;
+
+    void load(db::Session &session);   // throws db::DbError
+    void close();
+    bool isLoaded() const { return m_loaded; }
+
+    int count() const { return int(m_keys.size()); }
+    QVariant key(int i) const { return m_keys.value(i); }
+    QString name(int i) const { return m_names.value(i); }
+    int indexOfKey(const QVariant &key) const;   // -1 when absent
+    QString nameOf(const QVariant &key) const;   // empty when absent
+    // Fills the list directly (tests, fixed lists).
+    void setItems(const QVariantList &keys, const QStringList &names);
+
+    static QString keyText(const QVariant &key);
+
+private:
+    QVector<QVariant> m_keys;
+    QStringList m_names;
+    QHash<QString, int> m_index;
+    bool m_loaded = false;
+};
+
+struct Column {
+    QString field;        // the row field the column shows and edits (upper case)
+    QString title;        // "Group|Column" gives a multi-level title
+    Kind kind = Kind::Text;
+    bool readOnly = false;
+    bool required = false;   // a post needs a value here
+    int maxLength = 0;
+    int width = 0;           // pixels; 0 = fitted to the title
+    std::shared_ptr<LookupList> lookup;   // Kind::Lookup
+    // Lookup columns: only keys of the list may be stored.
+    bool limitToList = true;
+
+    static Column text(const QString &field, const QString &title, int maxLength = 0);
+    static Column integer(const QString &field, const QString &title);
+    static Column number(const QString &field, const QString &title);
+    static Column date(const QString &field, const QString &title);
+    static Column dateTime(const QString &field, const QString &title);
+    static Column time(const QString &field, const QString &title);
+    static Column check(const QString &field, const QString &title);
+    static Column lookupOf(const QString &field, const QString &title, std::shared_ptr<LookupList> list);
+    static Column password(const QString &field, const QString &title, int maxLength = 0);
+    static Column blank(const QString &title);
+
+    Column &setReadOnly(bool on = true) { readOnly = on; return *this; }
+    Column &setRequired(bool on = true) { required = on; return *this; }
+    Column &setWidth(int w) { width = w; return *this; }
+
+    bool isDateKind() const { return kind == Kind::Date || kind == Kind::DateTime || kind == Kind::Time; }
+    bool isSecret() const { return kind == Kind::Password; }
+};
+
+// The text a cell shows for a stored value (lookup names resolved,
+// passwords masked, check columns empty).
+QString displayText(const Column &column, const QVariant &value);
+// Text that a passwords cell shows for a set password.
+inline const QString MaskedPassword = QStringLiteral("********");
+
+// Turns what an editor hands over (text, number, date, time, key) into the
+// value to store. On failure returns false and a message for the user.
+bool parseInput(const Column &column, const QVariant &input, QVariant &out, QString &error);
+
+// Time-of-day values are stored on Oracle's day zero, 30.12.1899.
+QDateTime timeOfDay(const QTime &t);
+
+// The levels of a multi-level title.
+QStringList titleLevels(const QString &title);
+
+} // namespace grid

@@ -1,0 +1,106 @@
+#include "server/sim/runner.h"
+
+#include "platform/db/db.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+
+namespace sim {
+
+Runner::Runner(const RunnerOptions &options, std::function<void(const QString &)> log, QObject *parent)
+    : QObject(parent), m_options(options), m_log(std::move(log))
+{
+}
+
+Runner::~Runner()
+{
+    stop();
+}
+
+void Runner::start()
+{
+    const QFileInfo fi(m_options.databaseFile);
+    m_session = std::make_unique<db::Session>();
+    m_session->baseDirectory = fi.absolutePath();
+    m_session->logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    m_session->logOn();
+    m_sim = std::make_unique<PollingSimulator>(*m_session, m_options.simulator, m_log);
+    m_sim->loadConfiguration();
+    m_sim->stampLiveness();
+
+    auto every = [&](int ms, auto slot) {
+        auto *t = new QTimer(this);
+        t->setInterval(ms);
+        connect(t, &QTimer::timeout, this, slot);
+        t->start();
+        m_timers << t;
+        return t;
+    };
+    if (m_options.simulator.liveness)
+        every(m_options.livenessMs, [this] { m_sim->stampLiveness(); });
+    every(m_options.notificationsMs, [this] { m_sim->consumeNotifications(); });
+    every(m_options.requestsMs, [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_sim->takeDirectRequests(now);
+        m_sim->finishDirectRequests(now);
+    });
+    m_pollTimer = every(m_options.intervalMs, [this] { pollStep(); });
+    if (m_options.statsMs > 0)
+        every(m_options.statsMs, [this] { logStats(); });
+}
+
+void Runner::pollStep()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_sim->pollDevices(now, m_options.linksPerStep);
+    m_sim->refreshTelemechanics(now, m_options.signalsPerStep);
+    // While the first pass (with the backfill) runs, go faster; the
+    // steps stay short either way.
+    const int wanted = m_sim->pollRounds() == 0 ? qMin(m_options.intervalMs, 250) : m_options.intervalMs;
+    if (m_pollTimer->interval() != wanted) {
+        m_pollTimer->setInterval(wanted);
+        if (m_sim->pollRounds() == 1)
+            m_log(QStringLiteral("first pass over the devices done: backfill complete"));
+    }
+}
+
+void Runner::logStats()
+{
+    const Stats &s = m_sim->stats();
+    m_log(QStringLiteral("stats: %1 exchange(s), %2 hourly value(s), %3 statement row(s), %4 archive row(s), "
+                         "%5 signal update(s), %6/%7 request(s) answered, %8 notification(s), %9 error(s)")
+              .arg(s.exchanges)
+              .arg(s.hourValues)
+              .arg(s.statementRows)
+              .arg(s.archiveRows)
+              .arg(s.signalUpdates)
+              .arg(s.requestsAnswered)
+              .arg(s.requestsTaken)
+              .arg(s.notifications)
+              .arg(s.errors));
+}
+
+void Runner::stop()
+{
+    for (QTimer *t : std::as_const(m_timers)) {
+        t->stop();
+        t->deleteLater();
+    }
+    m_timers.clear();
+    m_pollTimer = nullptr;
+    if (m_sim)
+        logStats();
+    m_sim.reset();
+    if (m_session) {
+        try {
+            if (m_session->inTransaction())
+                m_session->rollback();
+        } catch (...) {
+        }
+        m_session->logOff();
+        m_session.reset();
+    }
+}
+
+} // namespace sim

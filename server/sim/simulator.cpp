@@ -1,0 +1,825 @@
+#include "server/sim/simulator.h"
+
+#include "platform/db/db.h"
+#include "schema/schema.h"
+#include "server/sim/answers.h"
+#include "signals/formula.h"
+#include "signals/signalclass.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QVariant>
+
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+
+namespace sim {
+
+namespace {
+
+struct Bind {
+    const char *name;
+    QVariant value;
+};
+
+db::VarType typeOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return db::VarType::Date;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return db::VarType::Float;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return db::VarType::Integer;
+    default:
+        return db::VarType::String;
+    }
+}
+
+void prepare(db::Query &q, const QString &sql, std::initializer_list<Bind> binds)
+{
+    q.clear();
+    q.setSql(sql);
+    for (const Bind &b : binds) {
+        const QString name = QString::fromLatin1(b.name);
+        q.declareVariable(name, typeOf(b.value));
+        q.setVariable(name, b.value);
+    }
+}
+
+// Runs a statement; the number of rows it changed.
+int exec(db::Session &s, const QString &sql, std::initializer_list<Bind> binds = {})
+{
+    db::Query q(&s);
+    prepare(q, sql, binds);
+    q.execute();
+    return q.rowsProcessed();
+}
+
+QVariant scalar(db::Session &s, const QString &sql, std::initializer_list<Bind> binds = {})
+{
+    db::Query q(&s);
+    prepare(q, sql, binds);
+    q.execute();
+    const QVariant v = q.eof() ? QVariant() : q.field(0);
+    q.close();
+    return v;
+}
+
+QDateTime hourFloor(const QDateTime &dt)
+{
+    return QDateTime(dt.date(), QTime(dt.time().hour(), 0));
+}
+
+std::optional<double> currentOf(db::Session &s, const QString &tma)
+{
+    const QVariant v = scalar(s, QStringLiteral("SELECT SOFT_VAL FROM MAIN WHERE TMA = :TMA"), {{"TMA", tma}});
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+} // namespace
+
+PollingSimulator::PollingSimulator(db::Session &session, const Options &options, Log log)
+    : m_session(session), m_options(options), m_log(std::move(log))
+{
+}
+
+void PollingSimulator::log(const QString &line) const
+{
+    if (m_log)
+        m_log(line);
+}
+
+void PollingSimulator::commit()
+{
+    if (m_session.inTransaction())
+        m_session.commit();
+}
+
+template <typename F> bool PollingSimulator::guarded(const QString &what, F &&work)
+{
+    try {
+        work();
+        commit();
+        return true;
+    } catch (const db::DbError &e) {
+        ++m_stats.errors;
+        try {
+            m_session.rollback();
+        } catch (const db::DbError &) {
+        }
+        m_archiveTables.clear();   // a table created in the rolled-back work is gone
+        log(what + QStringLiteral(": ") + e.message);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- configuration
+
+void PollingSimulator::loadConfiguration()
+{
+    guarded(QStringLiteral("configuration"), [&] {
+        const QString server = QString::number(m_options.serverNumber);
+        QHash<int, QString> commandOfVersion;
+        {
+            db::Query q(&m_session);
+            q.setSql(QStringLiteral("SELECT ID_COUNT_TYPE, NAME FROM C_COMMANDER ORDER BY ID_COMMANDER"));
+            q.execute();
+            for (; !q.eof(); q.next()) {
+                const int version = int(q.fieldAsInteger(0));
+                if (!commandOfVersion.contains(version))
+                    commandOfVersion.insert(version, q.fieldAsString(1));
+            }
+        }
+        m_links.clear();
+        m_failingCps.clear();
+        QSet<QString> cps;
+        {
+            db::Query q(&m_session);
+            prepare(q,
+                    QStringLiteral("SELECT DISTINCT C_POINTS_COUNTS.ID_PC, C_POINTS_COUNTS.ID_COUNT, C_POINTS_COUNTS.ID_POINT,\n"
+                                   "       C_POINTS_COUNTS.TMA, C_COUNTS.ID_COUNT_TYPE, C_POINTS.CP\n"
+                                   "  FROM C_POINTS_COUNTS, C_COUNTS, C_POINTS, C_QP_PORT, C_PORT\n"
+                                   " WHERE C_POINTS_COUNTS.ID_COUNT = C_COUNTS.ID_COUNT\n"
+                                   "   AND C_POINTS_COUNTS.ID_POINT = C_POINTS.ID_POINT\n"
+                                   "   AND C_POINTS.ID_QUESTION_POINT = C_QP_PORT.ID_QUESTION_POINT\n"
+                                   "   AND C_QP_PORT.ID_PORT = C_PORT.ID_PORT\n"
+                                   "   AND C_PORT.ID_SRV_PPD = :SRV\n"
+                                   " ORDER BY C_POINTS_COUNTS.ID_PC"),
+                    {{"SRV", m_options.serverNumber}});
+            q.execute();
+            for (; !q.eof(); q.next()) {
+                Link l;
+                l.idPc = q.fieldAsInteger(0);
+                l.idCount = q.fieldAsInteger(1);
+                l.idPoint = q.fieldAsInteger(2);
+                l.linkTma = q.fieldAsString(3).trimmed();
+                l.version = int(q.fieldAsInteger(4));
+                l.commandName = commandOfVersion.value(l.version, QStringLiteral("Опрос"));
+                const QString cp = q.fieldAsString(5);
+                cps.insert(cp);
+                if (l.version == 7 && plannedLiveFailure(l.idCount) > 0)
+                    m_failingCps.insert(cp);
+                m_links << l;
+            }
+        }
+        QSet<QString> handledByPolls;
+        {
+            db::Query q(&m_session);
+            q.setSql(QStringLiteral("SELECT TMA FROM C_POINTS_PARAMETERS"));
+            q.execute();
+            for (; !q.eof(); q.next())
+                handledByPolls.insert(q.fieldAsString(0));
+        }
+        for (const Link &l : std::as_const(m_links))
+            if (!l.linkTma.isEmpty())
+                handledByPolls.insert(l.linkTma);
+        m_tmSignals.clear();
+        {
+            db::Query q(&m_session);
+            q.setSql(QStringLiteral("SELECT TMA, CP, KIND, F_WRITING, F_HOUR FROM MAIN ORDER BY TMA"));
+            q.execute();
+            for (; !q.eof(); q.next()) {
+                const QString tma = q.fieldAsString(0);
+                const QString cp = q.fieldAsString(1);
+                if (!cps.contains(cp) || handledByPolls.contains(tma))
+                    continue;
+                const int kind = int(q.fieldAsInteger(2));
+                const sig::SignalClass c = sig::classOfSignal(tma, kind);
+                if (c == sig::SignalClass::Counter || c == sig::SignalClass::Plain || c == sig::SignalClass::Unknown)
+                    continue;
+                m_tmSignals << TmSignal{tma, cp, kind, q.fieldAsString(3) == QLatin1String("T"),
+                                        q.fieldAsString(4) == QLatin1String("T")};
+            }
+        }
+        auto loadPairs = [&](const QString &sql, QHash<QString, QString> &into) {
+            into.clear();
+            db::Query q(&m_session);
+            q.setSql(sql);
+            q.execute();
+            for (; !q.eof(); q.next())
+                into.insert(q.fieldAsString(0), q.fieldAsString(1));
+        };
+        loadPairs(QStringLiteral("SELECT TMA, I_TMA FROM INTEGRAL_TMA"), m_integralSource);
+        loadPairs(QStringLiteral("SELECT TMA, A_TMA FROM AVERAGE_TMA"), m_averageSource);
+        loadPairs(QStringLiteral("SELECT TMA, D_TMA FROM DIFFERENC_TMA"), m_diffSource);
+        loadPairs(QStringLiteral("SELECT BAL_CODE, FORMULA FROM BAL_FORM"), m_formula);
+        {
+            m_averageDepth.clear();
+            db::Query q(&m_session);
+            q.setSql(QStringLiteral("SELECT TMA, DEPTH FROM AVERAGE_TMA"));
+            q.execute();
+            for (; !q.eof(); q.next())
+                m_averageDepth.insert(q.fieldAsString(0), qMax(1, int(q.fieldAsInteger(1))));
+        }
+        if (m_nextLink >= m_links.size())
+            m_nextLink = 0;
+        if (m_nextSignal >= m_tmSignals.size())
+            m_nextSignal = 0;
+        ++m_stats.configurationReads;
+        // The archive tables of the backfill days, oldest first, so that
+        // their numbers follow the dates.
+        if (!m_archiveStart.isValid()) {
+            m_archiveStart = QDate::currentDate().addDays(-m_options.backfillDays);
+            for (QDate d = m_archiveStart; d <= QDate::currentDate(); d = d.addDays(1))
+                archiveTable(d, true);
+        }
+        log(QStringLiteral("configuration of server %1: %2 device link(s) at %3 substation(s), %4 telemechanics signal(s)")
+                .arg(server)
+                .arg(m_links.size())
+                .arg(cps.size())
+                .arg(m_tmSignals.size()));
+    });
+}
+
+// ---------------------------------------------------------------- liveness
+
+void PollingSimulator::stampLiveness()
+{
+    if (!m_options.liveness)
+        return;
+    guarded(QStringLiteral("liveness"), [&] {
+        // One row: the client reads the first one.
+        if (exec(m_session, QStringLiteral("UPDATE C_ON_LINE SET LAST_TIME = SYSDATE")) == 0)
+            exec(m_session, QStringLiteral("INSERT INTO C_ON_LINE (LAST_TIME) VALUES (SYSDATE)"));
+        ++m_stats.livenessStamps;
+    });
+}
+
+// ---------------------------------------------------------------- notifications
+
+QStringList PollingSimulator::consumeNotifications()
+{
+    QStringList words;
+    QString text;
+    const QString gate = QString::number(m_options.serverNumber);
+    const bool ok = guarded(QStringLiteral("notifications"), [&] {
+        text = scalar(m_session, QStringLiteral("SELECT RETURN_ FROM ON_LINE WHERE GATE_ID = :GATE"), {{"GATE", gate}})
+                   .toString();
+        if (text.isEmpty())
+            return;
+        // Cut off exactly what was read: words appended meanwhile stay.
+        const int cut = exec(m_session,
+                             QStringLiteral("UPDATE ON_LINE SET RETURN_ = SUBSTR(RETURN_, :LEN_ + 1)\n"
+                                            " WHERE GATE_ID = :GATE AND SUBSTR(RETURN_, 1, :LEN_) = :OLD_"),
+                             {{"LEN_", qint64(text.size())}, {"GATE", gate}, {"OLD_", text}});
+        if (cut == 0)
+            text.clear();   // somebody else took them
+    });
+    if (!ok || text.isEmpty())
+        return words;
+    for (const QString &w : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString word = w.trimmed().toUpper();
+        if (word.isEmpty())
+            continue;
+        ++m_stats.notifications;
+        words << word;
+        if (word == QLatin1String("REFR")) {
+            log(QStringLiteral("notification REFR: re-reading the configuration"));
+            loadConfiguration();
+        } else {
+            log(QStringLiteral("notification %1: not a command of this server, ignored").arg(word));
+        }
+    }
+    return words;
+}
+
+// ---------------------------------------------------------------- direct requests
+
+int PollingSimulator::takeDirectRequests(const QDateTime &now)
+{
+    int taken = 0;
+    guarded(QStringLiteral("direct requests"), [&] {
+        if (!m_requeued) {
+            // requests a previous run left unfinished wait again
+            exec(m_session, QStringLiteral("UPDATE C_LIVE_RAW SET ERROR_ = -1 WHERE ERROR_ = -2 AND ID_SRV_PPD = :SRV"),
+                 {{"SRV", m_options.serverNumber}});
+            commit();
+            m_requeued = true;
+        }
+        struct Row { qint64 id, idCount, idCommander; QString command; QDateTime work; };
+        QList<Row> rows;
+        {
+            db::Query q(&m_session);
+            prepare(q,
+                    QStringLiteral("SELECT ID_LIVE_RAW, ID_COUNT, ID_COMMANDER, COMMANDA, PAR_DATE_TIME FROM C_LIVE_RAW\n"
+                                   " WHERE ERROR_ = -1 AND ID_SRV_PPD = :SRV ORDER BY ID_LIVE_RAW"),
+                    {{"SRV", m_options.serverNumber}});
+            q.execute();
+            for (; !q.eof(); q.next())
+                rows << Row{q.fieldAsInteger(0), q.fieldAsInteger(1), q.fieldAsInteger(2), q.fieldAsString(3),
+                            q.fieldIsNull(4) ? QDateTime() : q.fieldAsDate(4)};
+        }
+        for (const Row &r : rows) {
+            const int planned = plannedLiveFailure(r.idCount);
+            const int state = planned < 0 ? planned : -2;
+            // Only a row still waiting: one the client deleted is not brought back.
+            const int changed = exec(m_session,
+                                     QStringLiteral("UPDATE C_LIVE_RAW SET ERROR_ = :STATE\n"
+                                                    " WHERE ID_LIVE_RAW = :ID AND ERROR_ = -1"),
+                                     {{"STATE", state}, {"ID", r.id}});
+            commit();
+            if (changed == 0)
+                continue;
+            ++m_stats.requestsTaken;
+            ++taken;
+            if (state == -2) {
+                m_pending << Pending{r.id, r.idCount, r.idCommander, r.command, r.work,
+                                     now.addMSecs(m_options.executionMs)};
+                log(QStringLiteral("request %1: \"%2\" for device %3 taken").arg(r.id).arg(r.command).arg(r.idCount));
+            } else {
+                ++m_stats.requestsAnswered;
+                log(QStringLiteral("request %1: refused with %2").arg(r.id).arg(state));
+            }
+        }
+    });
+    return taken;
+}
+
+QString PollingSimulator::answerFor(const Pending &p, const QDateTime &now, int *code)
+{
+    *code = 0;
+    const QVariant version = scalar(m_session, QStringLiteral("SELECT ID_COUNT_TYPE FROM C_COUNTS WHERE ID_COUNT = :ID"),
+                                    {{"ID", p.idCount}});
+    if (!version.isValid() || version.isNull()) {
+        *code = 4;   // no such device: it does not answer
+        return QString();
+    }
+    if (const int planned = plannedLiveFailure(p.idCount); planned > 0) {
+        *code = planned;
+        return QString();
+    }
+    const QString command = p.command.trimmed();
+    if (version.toInt() == 7) {
+        const LiveResult r = controllerResult(p.idCount, int(p.idCount & 0xFF), command, now, p.workDate);
+        *code = r.code;
+        return r.answer;
+    }
+    struct Param { QString name, tma; int kind; };
+    QList<Param> params;
+    {
+        db::Query q(&m_session);
+        prepare(q,
+                QStringLiteral("SELECT C_COUNT_ALL_PARAMETERS.LITTLE_NAME, C_POINTS_PARAMETERS.TMA, C_COUNT_ALL_PARAMETERS.KIND\n"
+                               "  FROM C_POINTS_COUNTS, C_POINTS_PARAMETERS, C_COUNT_ALL_PARAMETERS\n"
+                               " WHERE C_POINTS_COUNTS.ID_COUNT = :ID\n"
+                               "   AND C_POINTS_COUNTS.ID_PC = C_POINTS_PARAMETERS.ID_PC\n"
+                               "   AND C_POINTS_PARAMETERS.ID_PARAMETERS = C_COUNT_ALL_PARAMETERS.ID\n"
+                               " ORDER BY C_POINTS_PARAMETERS.ID_PARAMETERS"),
+                {{"ID", p.idCount}});
+        q.execute();
+        for (; !q.eof(); q.next())
+            params << Param{q.fieldAsString(0), q.fieldAsString(1), int(q.fieldAsInteger(2))};
+    }
+    QList<PlainItem> items;
+    const QChar first = command.isEmpty() ? QChar() : command.at(0);
+    if (first == u'1') {
+        for (const Param &par : params) {
+            if (par.kind == 195)
+                items << PlainItem{par.name, now, QString::number(hourlyEnergy(par.tma, hourFloor(now)), 'f', 3)};
+            else if (par.kind != 150)
+                items << PlainItem{par.name, now, QString::number(measuredValue(par.tma, par.kind, now), 'f', 2)};
+        }
+        if (items.isEmpty())
+            items << PlainItem{QStringLiteral("STATE"), now, QStringLiteral("1")};
+        return plainAnswer(items);
+    }
+    if (first == u'2') {
+        const int days = commandDayCount(command);
+        const QDateTime last = hourFloor(now);
+        for (QDateTime h = last.addDays(-days).addSecs(3600); h <= last; h = h.addSecs(3600))
+            for (const Param &par : params)
+                if (par.kind == 195)
+                    items << PlainItem{par.name, h, QString::number(hourlyEnergy(par.tma, h), 'f', 3)};
+        return plainAnswerFitting(items, 4000);
+    }
+    if (first == u'3') {
+        const int days = commandDayCount(command, 50);
+        for (const Param &par : params) {
+            if (par.name != QLatin1String("ACTION"))
+                continue;
+            for (QDate d = now.date().addDays(1 - days); d <= now.date(); d = d.addDays(1)) {
+                const QList<int> codes = journalEventCodes(par.tma, d);
+                for (int i = 0; i < codes.size(); ++i) {
+                    const QDateTime when(d, QTime(3 + i * 7, (i * 13) % 60));
+                    if (when <= now)
+                        items << PlainItem{par.name, when, QString::number(codes.at(i))};
+                }
+            }
+        }
+        if (items.isEmpty())
+            items << PlainItem{QStringLiteral("ACTION"), now, QStringLiteral("0")};
+        return plainAnswerFitting(items, 4000);
+    }
+    *code = 10;   // not a command this server knows
+    return QString();
+}
+
+int PollingSimulator::finishDirectRequests(const QDateTime &now)
+{
+    int finished = 0;
+    for (int i = 0; i < m_pending.size();) {
+        const Pending p = m_pending.at(i);
+        if (p.due > now) {
+            ++i;
+            continue;
+        }
+        m_pending.removeAt(i);
+        guarded(QStringLiteral("direct request %1").arg(p.id), [&] {
+            int code = 0;
+            const QString answer = answerFor(p, now, &code);
+            const int changed = exec(m_session,
+                                     QStringLiteral("UPDATE C_LIVE_RAW SET ERROR_ = :CODE, PAR_VALUE = :ANSWER\n"
+                                                    " WHERE ID_LIVE_RAW = :ID AND ERROR_ = -2"),
+                                     {{"CODE", code}, {"ANSWER", answer.left(4000)}, {"ID", p.id}});
+            ++finished;
+            if (changed == 0) {
+                ++m_stats.requestsLost;
+                log(QStringLiteral("request %1: withdrawn by the client, answer dropped").arg(p.id));
+            } else {
+                ++m_stats.requestsAnswered;
+                log(QStringLiteral("request %1: answered with %2 (%3 characters)").arg(p.id).arg(code).arg(answer.size()));
+            }
+        });
+    }
+    return finished;
+}
+
+// ---------------------------------------------------------------- results of exchanges
+
+QString PollingSimulator::archiveTable(const QDate &day, bool create)
+{
+    if (const auto it = m_archiveTables.constFind(day); it != m_archiveTables.constEnd())
+        return it.value();
+    const QDateTime begin(day, QTime(0, 0));
+    const QDateTime noon(day, QTime(12, 0));
+    const QVariant found = scalar(m_session,
+                                  QStringLiteral("SELECT BASE_NUMBER FROM BASES WHERE DATE_BEG <= :D AND DATE_END > :D "
+                                                 "ORDER BY BASE_NUMBER"),
+                                  {{"D", noon}});
+    if (found.isValid() && !found.isNull()) {
+        const QString name = schema::archiveTableName(found.toInt());
+        m_archiveTables.insert(day, name);
+        return name;
+    }
+    if (!create)
+        return QString();
+    // Another server may be adding the same day: take the write lock first
+    // (a write starts the transaction), then look again and number the table.
+    exec(m_session, QStringLiteral("UPDATE BASES SET BASE_NUMBER = BASE_NUMBER WHERE 1 = 0"));
+    const QVariant again = scalar(m_session,
+                                  QStringLiteral("SELECT BASE_NUMBER FROM BASES WHERE DATE_BEG <= :D AND DATE_END > :D "
+                                                 "ORDER BY BASE_NUMBER"),
+                                  {{"D", noon}});
+    if (again.isValid() && !again.isNull()) {
+        const QString name = schema::archiveTableName(again.toInt());
+        m_archiveTables.insert(day, name);
+        return name;
+    }
+    int number = scalar(m_session, QStringLiteral("SELECT NVL(MAX(BASE_NUMBER), 0) + 1 N FROM BASES")).toInt();
+    if (number > 999) {
+        // every number used: the oldest table takes the new day
+        number = scalar(m_session, QStringLiteral("SELECT BASE_NUMBER FROM BASES ORDER BY DATE_BEG, BASE_NUMBER")).toInt();
+        exec(m_session, QStringLiteral("DELETE FROM ") + schema::archiveTableName(number));
+        exec(m_session, QStringLiteral("DELETE FROM BASES WHERE BASE_NUMBER = :N"), {{"N", number}});
+        m_archiveTables.clear();
+    } else {
+        bool exists = true;
+        try {
+            db::Query probe(&m_session);
+            probe.setSql(QStringLiteral("SELECT COUNT(*) N FROM ") + schema::archiveTableName(number) +
+                         QStringLiteral(" WHERE 1=0"));
+            probe.execute();
+        } catch (const db::DbError &) {
+            exists = false;
+        }
+        if (!exists)
+            for (const QString &ddl : schema::archiveTableStatements(number))
+                exec(m_session, ddl);
+    }
+    exec(m_session, QStringLiteral("INSERT INTO BASES (BASE_NUMBER, DATE_BEG, DATE_END) VALUES (:N, :B, :E)"),
+         {{"N", number}, {"B", begin}, {"E", begin.addDays(1)}});
+    const QString name = schema::archiveTableName(number);
+    log(QStringLiteral("archive table %1 for %2").arg(name, day.toString(QStringLiteral("dd.MM.yyyy"))));
+    m_archiveTables.insert(day, name);
+    return name;
+}
+
+void PollingSimulator::writeSample(const QString &tma, const QDateTime &when, double value, int quality)
+{
+    if (!m_archiveStart.isValid() || when.date() < m_archiveStart)
+        return;
+    const QString table = archiveTable(when.date(), true);
+    if (table.isEmpty())
+        return;
+    exec(m_session,
+         QStringLiteral("INSERT INTO ") + table +
+             QStringLiteral(" (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY) VALUES (:TMA, :DT, :V, :Q)"),
+         {{"TMA", tma}, {"DT", when}, {"V", value}, {"Q", quality}});
+    ++m_stats.archiveRows;
+}
+
+void PollingSimulator::writeStatement(const QString &tma, const QDateTime &hour, double value)
+{
+    // Only where the statement has no row for the hour: a row entered or
+    // recomputed by hand stays.
+    const int n = exec(m_session,
+                       QStringLiteral("INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY, F_HAND)\n"
+                                      "SELECT :TMA, :DT, :V, 0, 0 FROM DUAL\n"
+                                      " WHERE NOT EXISTS (SELECT 1 FROM HOUR_REP WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
+                       {{"TMA", tma}, {"DT", hour}, {"V", value}});
+    m_stats.statementRows += n;
+}
+
+void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, const QDateTime &from,
+                                   const QDateTime &to, double *lastValue, QDateTime *lastHour)
+{
+    for (QDateTime h = hourFloor(from).addSecs(3600); h <= to; h = h.addSecs(3600)) {
+        const double value = kind == 195 ? hourlyEnergy(tma, h) : measuredValue(tma, kind, h);
+        // Never over a stored value: a value entered by hand stays.
+        const int n = exec(m_session,
+                           QStringLiteral("INSERT INTO C_HOUR_RAW (TMA, PAR_VALUE, FACTOR, PAR_DATE_TIME)\n"
+                                          "SELECT :TMA, :V, :F, :DT FROM DUAL\n"
+                                          " WHERE NOT EXISTS (SELECT 1 FROM C_HOUR_RAW WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
+                           {{"TMA", tma}, {"V", value}, {"F", factor}, {"DT", h}});
+        m_stats.hourValues += n;
+        writeStatement(tma, h, value * factor);
+        writeSample(tma, h, value * factor, 0);
+        *lastValue = value;
+        *lastHour = h;
+    }
+}
+
+void PollingSimulator::updateSignal(const QString &tma, double value, const QDateTime &when, int quality)
+{
+    m_stats.signalUpdates += exec(m_session,
+                                  QStringLiteral("UPDATE MAIN SET SOFT_VAL = :V, HARD_VAL = :V, HARD_DATE_TIME = :DT,"
+                                                 " QUALITY = :Q WHERE TMA = :TMA"),
+                                  {{"V", value}, {"DT", when}, {"Q", quality}, {"TMA", tma}});
+}
+
+void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
+{
+    const int code = pollResultCode(link.idPc, link.idCount, ++m_exchange);
+    // The first write takes the database's write lock: what is read below
+    // cannot change before the commit.
+    exec(m_session,
+         QStringLiteral("INSERT INTO C_POINTS_STAT (ID_PC, PAR_DATE_TIME, QUALITY, NAME_COMMAND) VALUES (:PC, :DT, :Q, :CMD)"),
+         {{"PC", link.idPc}, {"DT", now}, {"Q", code}, {"CMD", link.commandName.left(60)}});
+    ++m_stats.exchanges;
+    if (!link.linkTma.isEmpty())
+        updateSignal(link.linkTma, code == 0 ? 1 : 0, now, 0);
+    if (code == 0)
+        exec(m_session, QStringLiteral("UPDATE C_POINTS_COUNTS SET PAR_DATE_TIME_C = :DT WHERE ID_PC = :PC"),
+             {{"DT", now}, {"PC", link.idPc}});
+
+    double factors[5] = {1, 1, 1, 1, 1};
+    {
+        db::Query q(&m_session);
+        prepare(q, QStringLiteral("SELECT ID_FACTOR, VALUE_ FROM C_FACTORS WHERE ID_PC = :PC"), {{"PC", link.idPc}});
+        q.execute();
+        for (; !q.eof(); q.next()) {
+            const qint64 f = q.fieldAsInteger(0);
+            if (f >= 0 && f < 5 && !q.fieldIsNull(1))
+                factors[f] = q.fieldAsFloat(1);
+        }
+    }
+    struct Param { qint64 id; QString tma; QDateTime last; bool raw; int kind; QString name; int factor; };
+    QList<Param> params;
+    {
+        db::Query q(&m_session);
+        prepare(q,
+                QStringLiteral("SELECT C_POINTS_PARAMETERS.ID_PARAMETERS, C_POINTS_PARAMETERS.TMA,\n"
+                               "       C_POINTS_PARAMETERS.PAR_DATE_TIME, C_POINTS_PARAMETERS.F_WRITE_RAW,\n"
+                               "       C_COUNT_ALL_PARAMETERS.KIND, C_COUNT_ALL_PARAMETERS.LITTLE_NAME,\n"
+                               "       C_COUNT_ALL_PARAMETERS.ID_FACTOR\n"
+                               "  FROM C_POINTS_PARAMETERS, C_COUNT_ALL_PARAMETERS\n"
+                               " WHERE C_POINTS_PARAMETERS.ID_PC = :PC\n"
+                               "   AND C_POINTS_PARAMETERS.ID_PARAMETERS = C_COUNT_ALL_PARAMETERS.ID"),
+                {{"PC", link.idPc}});
+        q.execute();
+        for (; !q.eof(); q.next())
+            params << Param{q.fieldAsInteger(0), q.fieldAsString(1), q.fieldIsNull(2) ? QDateTime() : q.fieldAsDate(2),
+                            q.fieldAsString(3) == QLatin1String("T"), int(q.fieldAsInteger(4)), q.fieldAsString(5),
+                            int(q.fieldAsInteger(6))};
+    }
+    const QDateTime backfill = now.addDays(-m_options.backfillDays);
+    const QDateTime oldest = now.addDays(-m_options.maxRereadDays);
+    for (const Param &p : params) {
+        if (p.tma.isEmpty())
+            continue;
+        if (code != 0) {
+            // no answer: the value stays, its quality says why
+            m_stats.signalUpdates += exec(m_session, QStringLiteral("UPDATE MAIN SET QUALITY = 8 WHERE TMA = :TMA"),
+                                          {{"TMA", p.tma}});
+            continue;
+        }
+        const double factor = (p.factor >= 0 && p.factor < 5) ? factors[p.factor] : 1.0;
+        QDateTime from = p.last.isValid() ? p.last : backfill;
+        if (from < oldest)
+            from = oldest;
+        double value = 0;
+        QDateTime lastHour;
+        if (p.name == QLatin1String("ACTION")) {
+            if (!p.raw)
+                continue;
+            for (QDate d = from.date(); d <= now.date(); d = d.addDays(1)) {
+                const QList<int> codes = journalEventCodes(p.tma, d);
+                for (int i = 0; i < codes.size(); ++i) {
+                    const QDateTime when(d, QTime(3 + i * 7, (i * 13) % 60));
+                    if (when <= from || when > now)
+                        continue;
+                    m_stats.hourValues += exec(
+                        m_session,
+                        QStringLiteral("INSERT INTO C_HOUR_RAW (TMA, PAR_VALUE, FACTOR, PAR_DATE_TIME)\n"
+                                       "SELECT :TMA, :V, 1, :DT FROM DUAL\n"
+                                       " WHERE NOT EXISTS (SELECT 1 FROM C_HOUR_RAW WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
+                        {{"TMA", p.tma}, {"V", codes.at(i)}, {"DT", when}});
+                    value = codes.at(i);
+                    lastHour = when;
+                }
+            }
+            if (lastHour.isValid()) {
+                exec(m_session,
+                     QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
+                                    " WHERE ID_PC = :PC AND ID_PARAMETERS = :P"),
+                     {{"DT", lastHour}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
+                updateSignal(p.tma, value, lastHour, 0);
+            }
+            continue;
+        }
+        if (p.raw) {
+            writeHourly(p.tma, p.kind, factor, from, now, &value, &lastHour);
+            if (lastHour.isValid())
+                exec(m_session,
+                     QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
+                                    " WHERE ID_PC = :PC AND ID_PARAMETERS = :P"),
+                     {{"DT", lastHour}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
+        }
+        const double current = p.kind == 195 ? hourlyEnergy(p.tma, hourFloor(now).addSecs(3600))
+                                             : measuredValue(p.tma, p.kind, now);
+        updateSignal(p.tma, current * factor, now, 0);
+        writeSample(p.tma, now, current * factor, 0);
+    }
+}
+
+int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
+{
+    if (m_links.isEmpty())
+        return 0;
+    QElapsedTimer budget;
+    budget.start();
+    int done = 0;
+    while (done < maxLinks && done < m_links.size()) {
+        if (m_nextLink >= m_links.size())
+            m_nextLink = 0;
+        const Link link = m_links.at(m_nextLink++);
+        if (m_nextLink >= m_links.size()) {
+            m_nextLink = 0;
+            ++m_pollRounds;
+        }
+        guarded(QStringLiteral("exchange with device %1").arg(link.idCount), [&] { pollLink(link, now); });
+        ++done;
+        if (budget.elapsed() >= m_options.stepBudgetMs)
+            break;
+    }
+    return done;
+}
+
+// ---------------------------------------------------------------- telemechanics
+
+double PollingSimulator::currentValue(const QString &tma)
+{
+    return currentOf(m_session, tma).value_or(0.0);
+}
+
+void PollingSimulator::refreshSignal(const TmSignal &s, const QDateTime &now)
+{
+    const sig::SignalClass c = sig::classOfSignal(s.tma, s.kind);
+    const bool failing = m_failingCps.contains(s.cp);
+    const QDateTime previous = m_lastRefresh.value(s.tma);
+    const double minutes = previous.isValid() ? previous.msecsTo(now) / 60000.0 : 0.0;
+    int quality = failing ? 0x10 : 0;   // "Нет связи с КП"
+    std::optional<double> value;
+    std::function<double(const QDateTime &)> valueAt;
+    switch (c) {
+    case sig::SignalClass::Discrete: {
+        const int state = telesignalState(s.tma, now);
+        const std::optional<double> old = currentOf(m_session, s.tma);
+        if (!failing && old && int(*old) != state) {
+            // a change of position goes into the event journal and the operation counter
+            exec(m_session,
+                 QStringLiteral("INSERT INTO ACTION (TMA,PAR_VALUE,PAR_ACTION,PAR_COLOR,TABNUM,PAR_DATE_TIME)\n"
+                                "VALUES (:TMA, :V, 1, :C, NULL, :DT)"),
+                 {{"TMA", s.tma}, {"V", state}, {"C", state ? 1 : 0}, {"DT", now}});
+            exec(m_session, QStringLiteral("UPDATE MAIN SET COUNT_ON_OFF = NVL(COUNT_ON_OFF, 0) + 1 WHERE TMA = :TMA"),
+                 {{"TMA", s.tma}});
+        }
+        value = failing && old ? *old : state;
+        valueAt = [&](const QDateTime &t) { return double(telesignalState(s.tma, t)); };
+        break;
+    }
+    case sig::SignalClass::Measured:
+    case sig::SignalClass::FixedArchive:
+    case sig::SignalClass::Transformer:
+        value = measuredValue(s.tma, s.kind, now);
+        valueAt = [&](const QDateTime &t) { return measuredValue(s.tma, s.kind, t); };
+        break;
+    case sig::SignalClass::State:
+        value = failing ? 0 : 1;
+        quality = 0;
+        break;
+    case sig::SignalClass::Differentiated: {
+        const QString src = m_diffSource.value(s.tma);
+        value = src.isEmpty() ? 0.0 : measuredValue(src, 101, now) - measuredValue(src, 101, now.addSecs(-60));
+        break;
+    }
+    case sig::SignalClass::Integrated: {
+        const QString src = m_integralSource.value(s.tma);
+        value = currentValue(s.tma) + (src.isEmpty() ? 0.0 : currentValue(src) * minutes / 60.0);
+        break;
+    }
+    case sig::SignalClass::Averaged: {
+        const QString src = m_averageSource.value(s.tma);
+        const double avg = currentValue(s.tma);
+        const double x = src.isEmpty() ? avg : currentValue(src);
+        value = previous.isValid() ? avg + (x - avg) / m_averageDepth.value(s.tma, 1) : x;
+        break;
+    }
+    case sig::SignalClass::Calculated: {
+        const QString formula = m_formula.value(s.tma);
+        QString error;
+        bool missing = false;   // an operand without a value yet: nothing to compute, no error
+        value = sig::evaluateFormula(
+            formula,
+            [&](const QString &tma) {
+                const std::optional<double> v = currentOf(m_session, tma);
+                missing = missing || !v;
+                return v;
+            },
+            &error);
+        if (!value && missing)
+            return;
+        if (!value) {
+            exec(m_session, QStringLiteral("UPDATE BAL_FORM SET ERROR_ = 'N', ERROR_DATE_TIME = :DT WHERE BAL_CODE = :TMA"),
+                 {{"DT", now}, {"TMA", s.tma}});
+            quality |= 0x2;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (value) {
+        updateSignal(s.tma, *value, now, quality);
+        if (s.archive)
+            writeSample(s.tma, now, *value, quality);
+    }
+    // The hours since the last refresh (at the first one, the backfill days)
+    // into the statement and, for measured values, the archive.
+    // Values without a history of their own get the current hour only.
+    QDateTime from = previous.isValid() ? previous
+                     : valueAt           ? now.addDays(-m_options.backfillDays)
+                                         : now.addSecs(-3600);
+    if (s.hourly && (valueAt || value)) {
+        for (QDateTime h = hourFloor(from).addSecs(3600); h <= now; h = h.addSecs(3600)) {
+            const double v = valueAt ? valueAt(h) : *value;
+            writeStatement(s.tma, h, v);
+            if (valueAt && s.archive && !previous.isValid())
+                writeSample(s.tma, h, v, 0);
+        }
+    }
+    m_lastRefresh.insert(s.tma, now);
+}
+
+int PollingSimulator::refreshTelemechanics(const QDateTime &now, int maxSignals)
+{
+    if (m_tmSignals.isEmpty())
+        return 0;
+    QElapsedTimer budget;
+    budget.start();
+    int done = 0;
+    // Several signals per transaction: each refresh is a few rows.
+    while (done < maxSignals && done < m_tmSignals.size()) {
+        guarded(QStringLiteral("telemechanics"), [&] {
+            for (int k = 0; k < 10 && done < maxSignals && done < m_tmSignals.size(); ++k) {
+                if (m_nextSignal >= m_tmSignals.size())
+                    m_nextSignal = 0;
+                refreshSignal(m_tmSignals.at(m_nextSignal++), now);
+                ++done;
+            }
+        });
+        if (budget.elapsed() >= m_options.stepBudgetMs)
+            break;
+    }
+    return done;
+}
+
+} // namespace sim

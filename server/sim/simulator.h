@@ -1,0 +1,160 @@
+#pragma once
+// The simulated polling server: everything the client expects of the real
+// one, done through the tables it shares with the client.
+//
+//   liveness        C_ON_LINE.LAST_TIME stamped with the database clock
+//   notifications   words appended to ON_LINE.RETURN_ of its gate row
+//                   (GATE_ID = its number) are read and cut off; "REFR"
+//                   re-reads the configuration
+//   direct requests C_LIVE_RAW rows with ERROR_ = -1 of its ID_SRV_PPD go to
+//                   -2 while "executing", then get a final code and the
+//                   answer in PAR_VALUE; every update checks that the row is
+//                   still in the expected state, so a row the client deleted
+//                   stays deleted
+//   polling         one C_POINTS_STAT row per exchange, PAR_DATE_TIME_C of the
+//                   link, hourly readings (C_HOUR_RAW) and meter journals of
+//                   the link's parameters from their PAR_DATE_TIME on (moving
+//                   it back makes the server read those hours again), the
+//                   hourly statement (HOUR_REP), samples in the archive table
+//                   of the day (BASES / BASE_nn, a new table each day), and
+//                   the current values, qualities and times in MAIN
+//   telemechanics   telesignals, measurements, link states, derived and
+//                   calculated signals of its substations in MAIN
+//
+// Values already stored are never overwritten: an hourly value or a
+// statement row is written only where none exists for that signal and hour,
+// so a value entered by hand stays.
+//
+// Every step commits (or rolls back) before it returns; the steps are
+// short so that the client never waits long for the database.
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+
+namespace db { class Session; }
+
+namespace sim {
+
+struct Options {
+    int serverNumber = 1;        // C_PORT.ID_SRV_PPD served, and the gate row of ON_LINE
+    bool liveness = true;        // stamp C_ON_LINE
+    int backfillDays = 3;        // readings, statement and archive reach this far back at the first exchange
+    int maxRereadDays = 45;      // a PAR_DATE_TIME moved further back is read from this many days ago
+    int executionMs = 800;       // a direct request stays at -2 this long
+    int stepBudgetMs = 150;      // polling and telemechanics steps stop after this much work
+};
+
+struct Stats {
+    qint64 livenessStamps = 0;
+    qint64 notifications = 0;
+    qint64 configurationReads = 0;
+    qint64 requestsTaken = 0;
+    qint64 requestsAnswered = 0;
+    qint64 requestsLost = 0;      // deleted by the client before the answer
+    qint64 exchanges = 0;         // C_POINTS_STAT rows
+    qint64 hourValues = 0;        // C_HOUR_RAW rows (readings and journal events)
+    qint64 statementRows = 0;     // HOUR_REP rows
+    qint64 archiveRows = 0;
+    qint64 signalUpdates = 0;     // MAIN rows updated
+    qint64 errors = 0;            // database errors met (each logged)
+};
+
+class PollingSimulator {
+public:
+    using Log = std::function<void(const QString &line)>;
+
+    PollingSimulator(db::Session &session, const Options &options, Log log = {});
+
+    const Options &options() const { return m_options; }
+    const Stats &stats() const { return m_stats; }
+    int deviceLinkCount() const { return int(m_links.size()); }
+    int telemechanicsSignalCount() const { return int(m_tmSignals.size()); }
+    // Complete passes over the device links (the first one carries the backfill).
+    int pollRounds() const { return m_pollRounds; }
+
+    // Reads the configuration: the device links of the server's polling
+    // points, the substations they belong to and their other signals.
+    void loadConfiguration();
+
+    // Each step runs its own short transactions and never throws: database
+    // errors are counted, logged and rolled back.
+    void stampLiveness();
+    QStringList consumeNotifications();                 // the words acted on
+    int takeDirectRequests(const QDateTime &now);       // -1 -> -2 (or a refusal)
+    int finishDirectRequests(const QDateTime &now);     // due requests get their final code
+    int pendingRequests() const { return int(m_pending.size()); }
+    int pollDevices(const QDateTime &now, int maxLinks);
+    int refreshTelemechanics(const QDateTime &now, int maxSignals);
+
+    // The archive table holding samples of the day; created (with its
+    // BASES row) when missing and create is true. Empty when none.
+    QString archiveTable(const QDate &day, bool create);
+
+private:
+    struct Link {
+        qint64 idPc;
+        qint64 idCount;
+        qint64 idPoint;
+        int version;
+        QString linkTma;        // link-state signal of the device, may be empty
+        QString commandName;    // shown in C_POINTS_STAT
+    };
+    struct TmSignal {
+        QString tma;
+        QString cp;
+        int kind;
+        bool archive;
+        bool hourly;
+    };
+    struct Pending {
+        qint64 id;
+        qint64 idCount;
+        qint64 idCommander;
+        QString command;
+        QDateTime workDate;
+        QDateTime due;
+    };
+
+    template <typename F> bool guarded(const QString &what, F &&work);
+    void log(const QString &line) const;
+    void commit();
+
+    QString answerFor(const Pending &p, const QDateTime &now, int *code);
+    void pollLink(const Link &link, const QDateTime &now);
+    void writeHourly(const QString &tma, int kind, double factor, const QDateTime &from, const QDateTime &to,
+                     double *lastValue, QDateTime *lastHour);
+    void writeStatement(const QString &tma, const QDateTime &hour, double value);
+    void writeSample(const QString &tma, const QDateTime &when, double value, int quality);
+    void updateSignal(const QString &tma, double value, const QDateTime &when, int quality);
+    void refreshSignal(const TmSignal &s, const QDateTime &now);
+    double currentValue(const QString &tma);
+
+    db::Session &m_session;
+    Options m_options;
+    Log m_log;
+    Stats m_stats;
+
+    QList<Link> m_links;
+    int m_nextLink = 0;
+    QList<TmSignal> m_tmSignals;
+    int m_nextSignal = 0;
+    QHash<QString, QString> m_integralSource, m_averageSource, m_diffSource, m_formula;
+    QHash<QString, int> m_averageDepth;
+    QHash<QString, QDateTime> m_lastRefresh;
+    QSet<QString> m_failingCps;            // substations whose controller does not answer
+    QList<Pending> m_pending;
+    QHash<QDate, QString> m_archiveTables;
+    QDate m_archiveStart;
+    qint64 m_exchange = 0;
+    bool m_requeued = false;
+    int m_pollRounds = 0;
+};
+
+} // namespace sim

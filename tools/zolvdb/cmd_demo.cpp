@@ -1,0 +1,73 @@
+// zolvdb demo FILE [--scale N] [--password P]
+//
+// Creates FILE with the schema when it has none and fills it with the
+// demonstration installation (server/demo). The demo users' password is a
+// documented demo setting ("demo" unless --password is given); it is
+// printed at the end so that the demo can be logged into.
+
+#include "platform/db/db.h"
+#include "schema/schema.h"
+#include "server/demo/demo.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+#include <QtCore/QTextStream>
+
+int zolvdbDemo(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    auto usage = [&] {
+        err << "usage: zolvdb demo FILE [--scale N] [--password P]\n";
+        return 2;
+    };
+    QString file;
+    demo::Options options;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a == QLatin1String("--scale") && i + 1 < args.size()) {
+            bool ok = false;
+            options.scale = args.at(++i).toInt(&ok);
+            if (!ok || options.scale < 1 || options.scale > 100) {
+                err << "zolvdb demo: the scale is a number from 1 to 100\n";
+                return 2;
+            }
+        } else if (a == QLatin1String("--password") && i + 1 < args.size()) {
+            options.password = args.at(++i);
+            if (options.password.isEmpty())
+                return usage();
+        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+            return usage();
+        } else {
+            file = a;
+        }
+    }
+    if (file.isEmpty())
+        return usage();
+
+    QElapsedTimer timer;
+    timer.start();
+    const QFileInfo fi(file);
+    db::createSqliteFile(fi.absoluteFilePath());
+    db::Session session;
+    session.baseDirectory = fi.absolutePath();
+    session.logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    session.logOn();
+    if (!schema::hasSchema(session)) {
+        schema::createSchema(session);
+        out << "schema created in " << file << "\n";
+    }
+    const demo::Summary sum = demo::buildDemo(session, options);
+    session.logOff();
+    const double seconds = timer.elapsed() / 1000.0;
+    for (const auto &row : sum.rows)
+        out << QStringLiteral("  %1 %2\n").arg(row.first, -26).arg(row.second, 9);
+    out << "demo installation (scale " << options.scale << "): " << sum.substations << " substations, "
+        << sum.points << " metering points, " << sum.signalCount << " signals, " << sum.totalRows << " rows in "
+        << QString::number(seconds, 'f', 1) << " s\n";
+    out << "log in as " << sum.adminName << " with the demo password \"" << sum.password
+        << "\" (every demo user has it), e.g. zolv " << sum.adminName << "/" << sum.password
+        << "@sqlite:" << fi.fileName() << "\n";
+    return 0;
+}
