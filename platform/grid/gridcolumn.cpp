@@ -193,6 +193,10 @@ bool parseInput(const Column &c, const QVariant &input, QVariant &out, QString &
         error = QStringLiteral("Поле не редактируется");
         return false;
     }
+    if (null && c.kind == Kind::Check) {   // a flag is never empty
+        out = QStringLiteral("F");
+        return true;
+    }
     if (null && c.kind != Kind::Text && c.kind != Kind::Password) {
         out = QVariant();
         return true;

@@ -727,6 +727,12 @@ bool TGridModel::setData(const QModelIndex &index, const QVariant &value, int ro
     // An empty password from the editor leaves the password as it is.
     if (col.kind == Kind::Password && input.toString().isEmpty())
         return false;
+    const QVariant current = m_rows[size_t(index.row())].values.value(f);
+    // The editor handing back the text it was given is no change (what is
+    // shown may be rounded).
+    if (input.typeId() == QMetaType::QString && col.kind != Kind::Password && col.kind != Kind::Check
+        && input.toString() == displayText(col, current) && !(input.toString().isEmpty() && !current.isNull()))
+        return true;
     QVariant out;
     QString error;
     if (!parseInput(col, input, out, error)) {
@@ -735,7 +741,6 @@ bool TGridModel::setData(const QModelIndex &index, const QVariant &value, int ro
     }
     // What the editor hands back unchanged is no change: a value shown
     // with less precision than it is stored with keeps its stored value.
-    const QVariant current = m_rows[size_t(index.row())].values.value(f);
     if (sameValue(current, out))
         return true;
     switch (col.kind) {

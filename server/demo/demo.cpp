@@ -606,15 +606,15 @@ void Builder::tariffs()
 void Builder::users()
 {
     for (const DemoUser &u : demoUsers()) {
-        UserSpec spec;
-        spec.tabNum = u.tabNum;
-        spec.name = u.name;
-        spec.password = m_opt.password;
-        spec.allName = u.allName;
-        spec.group = u.group;
-        spec.rights = u.rights;
-        spec.enabled = u.enabled;
-        upsertUser(m_s, spec);
+        UserSpec login;
+        login.tabNum = u.tabNum;
+        login.name = u.name;
+        login.password = m_opt.password;
+        login.allName = u.allName;
+        login.group = u.group;
+        login.rights = u.rights;
+        login.enabled = u.enabled;
+        upsertUser(m_s, login);
     }
 }
 
