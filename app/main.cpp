@@ -10,6 +10,8 @@
 #include "platform/ui/prompt.h"
 #include "server/routines.h"
 #include "structure/longlived.h"
+#include "devices/devicewindows.h"
+#include "comm/win_gridwindows.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -65,6 +67,10 @@ int main(int argc, char *argv[])
     HideLoginPassword(argc, argv);
     if (!loggedIn || ApplicationTerminated())
         return 0;
+
+    // Windows that the main window's menus open when first needed.
+    devices::registerDeviceWindows();
+    comm::registerCommGridWindows();
 
     // 6. The long-lived windows; destroyed before the session.
     std::vector<std::unique_ptr<QObject>> longLived;
