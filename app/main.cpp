@@ -12,6 +12,7 @@
 #include "structure/longlived.h"
 #include "devices/devicewindows.h"
 #include "comm/win_gridwindows.h"
+#include "tariffs/win_register.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     // Windows that the main window's menus open when first needed.
     devices::registerDeviceWindows();
     comm::registerCommGridWindows();
+    registerTariffWindows();
 
     // 6. The long-lived windows; destroyed before the session.
     std::vector<std::unique_ptr<QObject>> longLived;

@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tariffs {
@@ -94,7 +95,16 @@ bool TZoneGrid::cellAt(const QPoint &pos, int &zone, int &row) const
     const QRect area = cellsRect();
     if (!area.contains(pos))
         return false;
-    zone = std::min(kZones - 1, int((pos.x() - area.left()) / columnWidth()));
+    // Column edges are rounded: take the column whose drawn rectangle holds
+    // the point, not the plain quotient.
+    const double cw = columnWidth();
+    const int dx = pos.x() - area.left();
+    int z = std::clamp(int(dx / cw), 0, kZones - 1);
+    while (z > 0 && dx < int(std::lround(z * cw)))
+        --z;
+    while (z < kZones - 1 && dx >= int(std::lround((z + 1) * cw)))
+        ++z;
+    zone = z;
     row = std::min(kTariffCount - 1, (pos.y() - area.top()) / kRowHeight);
     return true;
 }
