@@ -13,6 +13,7 @@
 #include "devices/devicewindows.h"
 #include "comm/win_gridwindows.h"
 #include "tariffs/win_register.h"
+#include "monitor/win_register.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
     devices::registerDeviceWindows();
     comm::registerCommGridWindows();
     registerTariffWindows();
+    registerMonitorWindows();
 
     // 6. The long-lived windows; destroyed before the session.
     std::vector<std::unique_ptr<QObject>> longLived;

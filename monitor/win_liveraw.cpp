@@ -11,8 +11,6 @@
 #include "structure/nodedata.h"
 
 #include <QtCore/QTimer>
-
-#include <memory>
 #include <QtGui/QPainter>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
@@ -33,6 +31,8 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
+
+#include <memory>
 
 using namespace monitor;
 
@@ -143,12 +143,12 @@ std::optional<LiveNodeData> liveNodeData(const QTreeWidgetItem *item)
         return std::nullopt;
     LiveNodeData d;
     switch (s->kind) {
-    case structure::NodeRoot: d.kind = LiveRoot; break;
-    case structure::NodeDivision: d.kind = LiveDivision; d.noReload = true; break;
-    case structure::NodeCp: d.kind = LiveCp; break;
-    case structure::NodePoint: d.kind = LivePoint; d.pointId = s->pointId; break;
+    case structure::NodeRoot: d.kind = LiveKindRoot; break;
+    case structure::NodeDivision: d.kind = LiveKindDivision; d.noReload = true; break;
+    case structure::NodeCp: d.kind = LiveKindCp; break;
+    case structure::NodePoint: d.kind = LiveKindPoint; d.pointId = s->pointId; break;
     case structure::NodeCount:
-        d.kind = LiveDevice;
+        d.kind = LiveKindDevice;
         d.deviceType = s->deviceVersion;
         d.deviceId = s->deviceId;
         break;
@@ -221,7 +221,7 @@ TFLiveSelCountDate::TFLiveSelCountDate(QWidget *parent, const QDate &today)
     dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     dtpTime = new QTimeEdit(QTime(0, 0), this);
     dtpTime->setObjectName(QStringLiteral("dtpTime"));
-    dtpTime->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    dtpTime->setDisplayFormat(QStringLiteral("hh:mm"));
     when->addWidget(dtpDate);
     when->addWidget(dtpTime);
     form->addRow(QStringLiteral("Дата та час першої події"), when);
@@ -285,6 +285,8 @@ TLiveRawForm::TLiveRawForm(QWidget *parent, structure::TFdmzolv *dataModule)
 
 TLiveRawForm::~TLiveRawForm()
 {
+    // Nothing reacts to the tree while it is taken down.
+    pcTree->blockSignals(true);
     // A request still pending when the client exits is withdrawn.
     tRun->stop();
     if (FOracleBase)
@@ -379,6 +381,8 @@ void TLiveRawForm::buildLayout()
     pcTree->setAllColumnsShowFocus(true);
     pcTree->setIconSize(QSize(16, 16));
     pcTree->setMinimumWidth(220);
+    pcTree->header()->setStretchLastSection(false);
+    pcTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     auto *right = new QSplitter(Qt::Vertical, split);
     right->setObjectName(QStringLiteral("Splitter2"));
@@ -405,7 +409,7 @@ void TLiveRawForm::buildLayout()
     CommandStatus->setSelectionBehavior(QAbstractItemView::SelectRows);
     CommandStatus->setAllColumnsShowFocus(true);
     CommandStatus->setColumnWidth(0, 230);
-    CommandStatus->setColumnWidth(1, 130);
+    CommandStatus->setColumnWidth(1, 150);
 
     right->addWidget(valList);
     right->addWidget(CommandStatus);
@@ -415,6 +419,7 @@ void TLiveRawForm::buildLayout()
     split->addWidget(right);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
+    split->setSizes({300, 600});
     outer->addWidget(split, 1);
 
     connect(pcTree, &QTreeWidget::currentItemChanged, this, [this] { pcTreeChange(); });
@@ -488,13 +493,13 @@ void TLiveRawForm::pcTreeExpanding(QTreeWidgetItem *node)
     if (!d || d->noReload)
         return;
     switch (d->kind) {
-    case LiveCp: {
+    case LiveKindCp: {
         const QList<QTreeWidgetItem *> old = node->takeChildren();
         qDeleteAll(old);
         m_dm->LoadPoints(node, pcTree, false, true);
         break;
     }
-    case LivePoint: {
+    case LiveKindPoint: {
         qDeleteAll(node->takeChildren());
         TNoteDataSet q;
         q.setSql(liveDevicesSql());
@@ -505,7 +510,7 @@ void TLiveRawForm::pcTreeExpanding(QTreeWidgetItem *node)
         QList<QTreeWidgetItem *> devices;
         for (; !q.eof(); q.next()) {
             LiveNodeData dev;
-            dev.kind = LiveDevice;
+            dev.kind = LiveKindDevice;
             dev.pointId = d->pointId;
             dev.deviceType = qint32(q.fieldAsInteger(0));
             dev.deviceId = qint32(q.fieldAsInteger(1));
@@ -519,7 +524,7 @@ void TLiveRawForm::pcTreeExpanding(QTreeWidgetItem *node)
         node->addChildren(devices);
         break;
     }
-    case LiveDevice: {
+    case LiveKindDevice: {
         qDeleteAll(node->takeChildren());
         TNoteDataSet q;
         q.setSql(liveCommandsSql());
@@ -530,7 +535,7 @@ void TLiveRawForm::pcTreeExpanding(QTreeWidgetItem *node)
         QList<QTreeWidgetItem *> commands;
         for (; !q.eof(); q.next()) {
             LiveNodeData cmd = *d;
-            cmd.kind = LiveCommand;
+            cmd.kind = LiveKindCommand;
             cmd.command = q.fieldAsString(1).left(255);
             cmd.commandId = qint32(q.fieldAsInteger(2));
             auto *item = new QTreeWidgetItem;
@@ -550,7 +555,7 @@ void TLiveRawForm::pcTreeExpanding(QTreeWidgetItem *node)
 void TLiveRawForm::pcTreeChange()
 {
     const std::optional<LiveNodeData> d = liveNodeData(selectedNode());
-    const bool command = d && d->kind == LiveCommand;
+    const bool command = d && d->kind == LiveKindCommand;
     tbRun->setEnabled(command);
     const bool days = liveDayCountEnabled(command, command ? d->command : QString());
     SpinEdit1->setEnabled(days);
@@ -644,7 +649,7 @@ void TLiveRawForm::SendLiveRequest()
     }
 
     // 5. The command text.
-    const LiveCommand cmd = AdjustCommand(d->command, d->deviceType, SpinEdit1->value());
+    const monitor::LiveCommand cmd = AdjustCommand(d->command, d->deviceType, SpinEdit1->value());
     if (cmd.daysChanged)
         SpinEdit1->setValue(int(cmd.days));
     QString text = cmd.text;
@@ -827,7 +832,7 @@ QString TLiveRawForm::pointNameOf(QTreeWidgetItem *node) const
 {
     for (QTreeWidgetItem *n = node; n; n = n->parent()) {
         const std::optional<LiveNodeData> d = liveNodeData(n);
-        if (d && d->kind == LivePoint)
+        if (d && d->kind == LiveKindPoint)
             return n->text(0);
     }
     return QString();

@@ -37,17 +37,17 @@ namespace monitor {
 
 // Node kinds of the window's tree.
 enum LiveNodeKind {
-    LiveRoot = 0,
-    LiveDivision = 1,
-    LiveCp = 2,
-    LivePoint = 3,
-    LiveDevice = 4,
-    LiveCommand = 5,
+    LiveKindRoot = 0,
+    LiveKindDivision = 1,
+    LiveKindCp = 2,
+    LiveKindPoint = 3,
+    LiveKindDevice = 4,
+    LiveKindCommand = 5,
 };
 
 // The record of a tree node.
 struct LiveNodeData {
-    int kind = LiveRoot;
+    int kind = LiveKindRoot;
     qint32 pointId = 0;        // kind 3
     qint32 deviceType = 0;     // kinds 4, 5: ID_COUNT_TYPE
     qint32 deviceId = 0;       // kinds 4, 5: ID_COUNT

@@ -11,6 +11,7 @@
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -107,14 +108,14 @@ TF_State::~TF_State()
 void TF_State::buildLayout()
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    outer->setContentsMargins(4, 2, 4, 0);
+    outer->setSpacing(4);
 
     // Top panel: date label, toolbar, point filter.
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("PanelTop"));
     auto *topLay = new QHBoxLayout(top);
-    topLay->setContentsMargins(6, 4, 6, 4);
+    topLay->setContentsMargins(0, 2, 0, 2);
     topLay->setSpacing(2);
 
     LabelDate = new QLabel(top);
@@ -134,9 +135,18 @@ void TF_State::buildLayout()
         topLay->addWidget(b);
         return b;
     };
+    auto separator = [&] {
+        auto *line = new QFrame(top);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        topLay->addWidget(line);
+    };
+    // Start of the range, the calendar, end of the range.
     SBBUp = tool("SBBUp", QStyle::SP_MediaSeekBackward, {});
     SBBDown = tool("SBBDown", QStyle::SP_MediaSeekForward, QStringLiteral("Следующий день"));
+    separator();
     SBDate = tool("SBDate", QStyle::SP_FileDialogDetailedView, QStringLiteral("Сменить дату"));
+    separator();
     SBEUp = tool("SBEUp", QStyle::SP_MediaSeekBackward, {});
     SBEDown = tool("SBEDown", QStyle::SP_MediaSeekForward, {});
     topLay->addSpacing(10);
@@ -165,7 +175,7 @@ void TF_State::buildLayout()
     DBGridState->verticalHeader()->setDefaultSectionSize(20);
     DBGridState->verticalHeader()->setVisible(false);
     DBGridState->horizontalHeader()->setStretchLastSection(true);
-    DBGridState->setColumnWidth(0, 130);
+    DBGridState->setColumnWidth(0, 150);
     DBGridState->setColumnWidth(1, 180);
     DBGridState->setColumnWidth(2, 290);
 
@@ -247,7 +257,7 @@ void TF_State::fillPointFilter()
             const qint64 id = q.fieldAsInteger(0);
             const QString name = q.fieldAsString(1);
             CBObject->addItem(name, id);
-            CBObject->setItemData(CBObject->count() - 1, QString::number(id) + QLatin1Char('=') + name, Qt::UserRole + 1);
+            CBObject->setItemData(CBObject->count() - 1, QString(QString::number(id) + QLatin1Char('=') + name), Qt::UserRole + 1);
         }
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
@@ -294,9 +304,7 @@ void TF_State::UPDateSQL()
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
     }
-    const int count = int(rows.size());
     m_history->setRows(std::move(rows));
-    StatusBar1->showMessage(QStringLiteral("Записей: %1").arg(count));
 }
 
 void TF_State::rewriteDateLabel()
