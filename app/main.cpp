@@ -14,6 +14,7 @@
 #include "comm/win_gridwindows.h"
 #include "tariffs/win_register.h"
 #include "monitor/win_register.h"
+#include "comm/win_qpport.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     comm::registerCommGridWindows();
     registerTariffWindows();
     registerMonitorWindows();
+    registerCommWindows2();
 
     // 6. The long-lived windows; destroyed before the session.
     std::vector<std::unique_ptr<QObject>> longLived;
