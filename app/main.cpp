@@ -14,6 +14,7 @@
 #include "comm/win_gridwindows.h"
 #include "tariffs/win_register.h"
 #include "monitor/win_register.h"
+#include "monitor/win_register2.h"
 #include "comm/win_qpport.h"
 
 #include <QtCore/QDir>
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     comm::registerCommGridWindows();
     registerTariffWindows();
     registerMonitorWindows();
+    registerMonitorWindows2();
     registerCommWindows2();
 
     // 6. The long-lived windows; destroyed before the session.
@@ -92,6 +94,9 @@ int main(int argc, char *argv[])
     }
     if (!mainWindow || ApplicationTerminated())
         return 0;
+    // The event journal is created with the main window and kept hidden
+    // until the point data opens it.
+    monitor::actionWindow(mainWindow);
 
     // The status line names the server in use; a write that reached the
     // main server but not the reserve shows there for the rest of the run.
