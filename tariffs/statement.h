@@ -1,47 +1,12 @@
 #pragma once
-// A statement of a save plan: its text and the typed bind variables to
-// declare and set before it runs (db::Query::declareVariable/setVariable).
+// Write-plan statements of this subsystem are the database layer's.
 
-#include "platform/db/db.h"
-
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include "platform/db/statement.h"
 
 namespace tariffs {
 
-struct Bind {
-    QString name;            // without the colon
-    db::VarType type = db::VarType::String;
-    QVariant value;          // null QVariant = NULL
-    bool operator==(const Bind &) const = default;
-};
-
-struct Statement {
-    QString text;
-    QList<Bind> binds;
-    QVariant bind(const QString &name) const
-    {
-        for (const Bind &b : binds) {
-            if (b.name == name)
-                return b.value;
-        }
-        return {};
-    }
-};
-
-// Puts the statement into a query: its text and its declared, set
-// variables. The caller executes it (a TNoteQuery, so that writes follow
-// the write and mirror rules) and commits.
-inline void applyStatement(db::Query &query, const Statement &statement)
-{
-    query.close();
-    query.deleteVariables();
-    query.setSql(statement.text);
-    for (const Bind &b : statement.binds) {
-        query.declareVariable(b.name, b.type);
-        query.setVariable(b.name, b.value);
-    }
-}
+using db::Bind;
+using db::Statement;
+using db::applyStatement;
 
 } // namespace tariffs
