@@ -15,6 +15,8 @@
 #include "tariffs/win_register.h"
 #include "monitor/win_register.h"
 #include "monitor/win_register2.h"
+#include "monitor/win_export.h"
+#include "structure/pointdataframe.h"
 #include "comm/win_qpport.h"
 
 #include <QtCore/QDir>
@@ -78,6 +80,8 @@ int main(int argc, char *argv[])
     registerTariffWindows();
     registerMonitorWindows();
     registerMonitorWindows2();
+    registerPointDataFrame();
+    monitor::registerExportHandlers();
     registerCommWindows2();
 
     // 6. The long-lived windows; destroyed before the session.

@@ -1,0 +1,290 @@
+#include "monitor/win_export.h"
+
+#include "monitor/exportplan.h"
+#include "monitor/win_action.h"
+#include "monitor/win_liveraw.h"
+#include "platform/ui/prompt.h"
+#include "platform/xlsx/workbook.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace monitor {
+
+TFcopyData::TFcopyData(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFcopyData"));
+    setWindowTitle(QStringLiteral("Копирование..."));
+    auto *layout = new QVBoxLayout(this);
+    Animate = new QLabel(QStringLiteral("Копирование..."), this);
+    Animate->setObjectName(QStringLiteral("Animate"));
+    Animate->setAlignment(Qt::AlignCenter);
+    Indicator = new QProgressBar(this);
+    Indicator->setObjectName(QStringLiteral("Indicator"));
+    layout->addWidget(Animate);
+    layout->addWidget(Indicator);
+    resize(320, 90);
+}
+
+void TFcopyData::centreOn(QWidget *list)
+{
+    if (!list)
+        return;
+    const QPoint centre = list->mapToGlobal(list->rect().center());
+    move(centre - QPoint(width() / 2, height() / 2));
+}
+
+ExportList exportListOf(const QTableWidget *list)
+{
+    ExportList out;
+    out.widget = const_cast<QTableWidget *>(list);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const QTableWidgetItem *h = list->horizontalHeaderItem(c);
+        out.captions << (h ? h->text() : QString());
+    }
+    for (int r = 0; r < list->rowCount(); ++r) {
+        QStringList row;
+        bool selected = false;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QTableWidgetItem *item = list->item(r, c);
+            row << (item ? item->text() : QString());
+            selected = selected || (item && item->isSelected());
+        }
+        out.rows << row;
+        out.selected << selected;
+    }
+    return out;
+}
+
+ExportList exportListOf(const QTreeWidget *list)
+{
+    ExportList out;
+    out.widget = const_cast<QTreeWidget *>(list);
+    for (int c = 0; c < list->columnCount(); ++c)
+        out.captions << list->headerItem()->text(c);
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem *item = list->topLevelItem(r);
+        QStringList row;
+        for (int c = 0; c < list->columnCount(); ++c)
+            row << item->text(c);
+        out.rows << row;
+        out.selected << item->isSelected();
+    }
+    return out;
+}
+
+namespace {
+
+QString &lastFileSlot()
+{
+    static QString name;
+    return name;
+}
+
+std::function<void(const QString &)> &openerSlot()
+{
+    static std::function<void(const QString &)> opener = [](const QString &fileName) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    };
+    return opener;
+}
+
+// A workbook written during the run, with the file's state after writing.
+struct WrittenWorkbook {
+    xlsx::Workbook book;
+    qint64 size = -1;
+    QDateTime modified;
+};
+
+QHash<QString, WrittenWorkbook> &writtenBooks()
+{
+    static QHash<QString, WrittenWorkbook> books;
+    return books;
+}
+
+QString fileKey(const QString &fileName)
+{
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+// "name (2).xlsx", "name (3).xlsx", ...: the first that does not exist.
+QString nextFreeName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    for (int i = 2;; ++i) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(i) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void warn(QWidget *parent, const QString &text, const QString &details = QString())
+{
+    ui::Prompt p;
+    p.text = text;
+    p.details = details;
+    p.icon = ui::Icon::Warning;
+    ui::prompts().show(parent, p);
+}
+
+} // namespace
+
+QString lastWorkbookFile()
+{
+    return lastFileSlot();
+}
+
+void setLastWorkbookFile(const QString &fileName)
+{
+    lastFileSlot() = fileName;
+}
+
+void setWorkbookOpener(std::function<void(const QString &)> opener)
+{
+    openerSlot() = std::move(opener);
+}
+
+void forgetWrittenWorkbooks()
+{
+    writtenBooks().clear();
+}
+
+QString workbookWriteName(const QString &chosen)
+{
+    if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        return chosen + QLatin1Char('x');
+    return chosen;
+}
+
+int ChooseWorkbook(QWidget *parent, int kind, QString *fileName)
+{
+    ui::Prompt ask;
+    ask.kind = QStringLiteral("input");
+    ask.caption = workbookDialogTitle();
+    ask.text = workbookDialogFilter().section(QLatin1Char('|'), kind == WorkbookKindDocument ? 2 : 0,
+                                              kind == WorkbookKindDocument ? 3 : 1);
+    ask.value = lastWorkbookFile();
+    ask.buttons = ui::Ok | ui::Cancel;
+    int result = 0;
+    QString name;
+    if (ui::prompts().show(parent, ask) == ui::Ok && !ask.value.trimmed().isEmpty()) {
+        name = workbookFileName(ask.value.trimmed(), kind);
+        const QString written = kind == WorkbookKindSheet ? workbookWriteName(name) : name;
+        if (QFileInfo::exists(written))
+            result = int(WorkbookChoice::Existing);
+        else
+            result = ui::message(parent, QString(), workbookNotFoundQuestion(name), ui::Icon::Warning,
+                                 ui::Yes | ui::No, ui::Yes) == ui::Yes
+                ? int(WorkbookChoice::New)
+                : int(WorkbookChoice::None);
+    }
+    if (result == int(WorkbookChoice::None))
+        ui::message(parent, QString(), workbookNotChosenText(), ui::Icon::Information);
+    else {
+        setLastWorkbookFile(name);
+        if (fileName)
+            *fileName = name;
+    }
+    return result;
+}
+
+bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool selectedOnly, bool showProgress,
+                    const QString &title, const QString &sheetName, QString *writtenFile)
+{
+    // OpenWorksheet
+    QString chosen;
+    const int choice = ChooseWorkbook(parent, WorkbookKindSheet, &chosen);
+    if (choice == int(WorkbookChoice::None))
+        return false;
+    QString target = workbookWriteName(chosen);
+    xlsx::Workbook book;
+    bool newBook = true;
+    if (choice == int(WorkbookChoice::Existing) && QFileInfo::exists(target)) {
+        const auto it = writtenBooks().constFind(fileKey(target));
+        const QFileInfo info(target);
+        if (it != writtenBooks().cend() && it->size == info.size() && it->modified == info.lastModified()) {
+            book = it->book;
+            newBook = false;
+        } else {
+            target = nextFreeName(target);   // never overwrite a workbook we cannot read
+        }
+    }
+    const int sheetNumber = newSheetNumber(newBook, book.sheetCount());
+
+    const ExportSheetPlan plan = planExport(list.captions, list.rows, list.selected, selectedOnly, title);
+    std::unique_ptr<TFcopyData> progress;
+    if (showProgress && !visible) {
+        progress = std::make_unique<TFcopyData>(parent);
+        progress->Indicator->setRange(0, plan.rowCount + 1);
+        progress->centreOn(list.widget);
+        progress->show();
+    }
+
+    xlsx::Worksheet &sheet = book.addWorksheet(worksheetName(sheetName, sheetNumber));
+    const int lastColumn = std::max(plan.columnCount, 1);
+    if (!plan.title.isEmpty())
+        sheet.merge(xlsx::Range{1, 1, 1, lastColumn}, plan.title);
+    xlsx::Style header;
+    header.fontName = QStringLiteral("Courier New");
+    header.fontSize = 10;
+    header.centre = true;
+    header.box(xlsx::Border::Thin);
+    int lastRowDone = -1;
+    for (const ExportCell &cell : plan.cells) {
+        sheet.setText(cell.row, cell.column, cell.text, cell.header ? header : xlsx::Style{});
+        if (progress && !cell.header && cell.row != lastRowDone) {
+            lastRowDone = cell.row;
+            progress->Indicator->setValue(cell.row - plan.headerRow - 1);
+        }
+    }
+    sheet.outline(xlsx::Range{plan.headerRow, 1, plan.headerRow + plan.rowCount, lastColumn}, xlsx::Border::Medium);
+    sheet.autoFitColumns();
+    progress.reset();
+
+    // FinishWorkbook: the file is written in any case.
+    QString error;
+    if (!book.save(target, &error)) {
+        warn(parent, workbookBusyText(QDir::toNativeSeparators(target)), error);
+        return false;
+    }
+    const QFileInfo info(target);
+    writtenBooks().insert(fileKey(target), WrittenWorkbook{book, info.size(), info.lastModified()});
+    if (writtenFile)
+        *writtenFile = target;
+    if (visible && openerSlot())
+        openerSlot()(target);
+    return true;
+}
+
+void registerExportHandlers()
+{
+    TLiveRawForm::setExportHandler([](QWidget *parent, const LiveListOutput &out) {
+        ExportList list{out.captions, out.rows, out.selected, nullptr};
+        if (auto *form = qobject_cast<TLiveRawForm *>(parent))
+            list.widget = form->valList;
+        ExportListView(parent, list, true, out.selectedOnly, out.showProgress, out.title, out.sheetName);
+    });
+    TActionForm::setExportHandler([](QWidget *parent, const ActionListOutput &out) {
+        // the journal hands over only the rows to copy
+        ExportList list{out.captions, out.rows, QList<bool>(out.rows.size(), true), nullptr};
+        if (auto *form = qobject_cast<TActionForm *>(parent))
+            list.widget = form->ActionListView;
+        ExportListView(parent, list, true, false, out.showProgress, out.title, out.sheetName);
+    });
+}
+
+} // namespace monitor

@@ -1,0 +1,127 @@
+#pragma once
+// TParamsFrame: the "Данные т.у." tab of the main window. Lists the recorded
+// parameters of a metering point, shows their hourly values for a period as
+// a table and a chart, asks the polling server to re-read the last days and
+// opens the device event journal.
+//
+// The reading and table building live in PointDataLogic (no widgets).
+
+#include "structure/folv.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QPointF>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class TMyGraph;
+class TNoteDataSet;
+
+namespace structure {
+
+// One recorded parameter of a point.
+struct PointParameter {
+    QString tma;
+    QString littleName;
+    QString name;
+};
+
+// The value table and chart data built from C_HOUR_RAW rows.
+struct PointValueTable {
+    QStringList columns;                   // "Дата и время", then the short names
+    struct Row {
+        QDateTime time;
+        QString caption;                   // the time as text
+        QStringList cells;                 // one per parameter column
+    };
+    std::vector<Row> rows;
+    std::vector<std::vector<QPointF>> series;   // per parameter column: (day number, value)
+};
+
+namespace PointDataLogic {
+
+// Parameters of the point whose raw values are recorded, in ID order.
+// Throws db::DbError.
+std::vector<PointParameter> LoadParameters(qint32 pointId, QString *statement = nullptr);
+
+// The quoted, comma separated address list for :MY_TMA_LIST. Addresses come
+// from the database; a quote inside one is doubled.
+QString TmaList(const std::vector<PointParameter> &ticked);
+
+// Prepares the value statement for the ticked parameters and the period.
+void PrepareValues(TNoteDataSet &query, const std::vector<PointParameter> &ticked, bool processed,
+                   const QDateTime &from, const QDateTime &to);
+
+// Builds the table from an opened value statement.
+PointValueTable Fill(TNoteDataSet &query, const std::vector<PointParameter> &ticked);
+
+// Text of a time in the table and on the chart labels.
+QString TimeText(const QDateTime &t);
+
+// Moves the last-read time of the point's parameters back by `days` days
+// (commit) and sends "REFR". The update fails silently; REFR is sent anyway.
+// Returns whether the update succeeded.
+bool ReRead(qint32 pointId, int days);
+
+} // namespace PointDataLogic
+
+class TParamsFrame : public QWidget, public IPointDataFrame {
+    Q_OBJECT
+public:
+    explicit TParamsFrame(QWidget *parent = nullptr);
+
+    QWidget *widget() override { return this; }
+    void refresh(qint32 pointId, const QString &pointName) override { FrameRefresh(pointId, pointName); }
+
+    void FrameRefresh(qint32 pointId, const QString &pointName);
+    void LoadParameters();
+    void ShowValues();
+    void SetAllChecked(bool checked);
+    void bUpdateClick();
+    void tbActionClick();
+    void tbDateClick();
+
+    // Opens the device event journal (point name, address of ACTION).
+    using JournalOpener = std::function<void(QWidget *parent, const QString &pointName, const QString &tma)>;
+    static JournalOpener &journalOpener();
+
+    std::vector<PointParameter> Ticked() const;
+
+    qint32 PointId = 0;
+    QString PointName;
+    QDateTime BegDate;
+    QDateTime EndDate;
+    PointValueTable Values;
+
+    QLabel *LbDate = nullptr;
+    QToolButton *tbRefresh = nullptr;
+    QToolButton *tbDate = nullptr;
+    QToolButton *tbAction = nullptr;
+    QCheckBox *chbWokData = nullptr;
+    QTreeWidget *ParListView = nullptr;
+    QTreeWidget *ValListView = nullptr;
+    TMyGraph *ValChart = nullptr;
+    QSpinBox *seCountDay = nullptr;
+    QPushButton *bUpdate = nullptr;
+    QToolButton *ToolButton15 = nullptr;
+    QToolButton *ToolButton18 = nullptr;
+
+private:
+    void showTable();
+    void showChart();
+    bool m_steps = true;
+};
+
+} // namespace structure
+
+// Registers the frame with the main window; call before TFolv is created.
+void registerPointDataFrame();   // defined with the monitoring windows (monitor/win_pointdataframe.cpp)

@@ -1,0 +1,221 @@
+#include "monitor/win_export.h"
+
+#include "monitor/exportplan.h"
+#include "platform/ui/prompt.h"
+
+#include <QtCore/QDir>
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QTableWidget>
+
+using namespace monitor;
+
+namespace {
+
+QString zipMember(const QString &file, const QString &member)
+{
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(unzip, {QStringLiteral("-p"), file, member});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool isZip(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(2) == "PK";
+}
+
+ExportList smallList()
+{
+    ExportList list;
+    list.captions = {QStringLiteral(" Время "), QStringLiteral("Параметр"), QStringLiteral("Значение")};
+    list.rows = {{QStringLiteral("10:00"), QStringLiteral("Активная энергия"), QStringLiteral(" 12.5 ")},
+                 {QStringLiteral("11:00"), QStringLiteral("Реактивная энергия")},
+                 {QStringLiteral("12:00"), QStringLiteral("Ток"), QStringLiteral("3")}};
+    list.selected = {false, true, false};
+    return list;
+}
+
+} // namespace
+
+class TestWinExport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void writesSheet_data();
+    void writesSheet();
+    void cancelledChoiceWritesNothing_data();
+    void cancelledChoiceWritesNothing();
+    void secondExportAddsNumberedSheet();
+    void foreignFileIsNotOverwritten();
+    void unwritableFileShowsWarning();
+    void listOfTableWidget();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_opened;
+};
+
+void TestWinExport::init()
+{
+    forgetWrittenWorkbooks();
+    setLastWorkbookFile(QString());
+    m_opened.clear();
+    setWorkbookOpener([this](const QString &f) { m_opened << f; });
+}
+
+void TestWinExport::writesSheet_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("selectedOnly");
+    QTest::addColumn<QString>("border");     // the outlined range, from its corners
+    QTest::addColumn<QString>("firstData");  // the cell of the first data row's caption
+    QTest::newRow("all rows, no title") << QString() << false << "A1:C4" << "A2";
+    QTest::newRow("all rows, title") << QStringLiteral("Точка 1 за 05.03.2024") << false << "A2:C5" << "A3";
+    QTest::newRow("selected row") << QString() << true << "A1:C2" << "A2";
+}
+
+void TestWinExport::writesSheet()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, selectedOnly);
+    QFETCH(QString, firstData);
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    const QString chosen = m_dir.filePath(QStringLiteral("экспорт_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    prompts.inputs << chosen;                 // typed without an extension
+    prompts.answers << ui::Ok << ui::Yes;     // the name, "create a new file?"
+    QString written;
+    QVERIFY(ExportListView(nullptr, smallList(), true, selectedOnly, false, title, QStringLiteral("АСУЭ"), &written));
+    QCOMPARE(written, chosen + QStringLiteral(".xlsx"));
+    QCOMPARE(lastWorkbookFile(), chosen + QStringLiteral(".xls"));
+    QCOMPARE(prompts.shown.size(), 2);
+    QCOMPARE(prompts.shown.at(1).text, workbookNotFoundQuestion(chosen + QStringLiteral(".xls")));
+    QCOMPARE(m_opened, QStringList{written});
+    QVERIFY(isZip(written));
+    const QString strings = zipMember(written, QStringLiteral("xl/sharedStrings.xml"));
+    if (strings.isNull())
+        QSKIP("unzip is not installed");
+    for (const QString &h : {QStringLiteral(">Время<"), QStringLiteral(">Параметр<"), QStringLiteral(">Значение<")})
+        QVERIFY2(strings.contains(h), qPrintable(h));
+    QCOMPARE(strings.contains(QStringLiteral(">12.5<")), !selectedOnly);       // trimmed
+    QCOMPARE(strings.contains(QStringLiteral("Активная энергия")), !selectedOnly);
+    QVERIFY(strings.contains(QStringLiteral("Реактивная энергия")));
+    QCOMPARE(strings.contains(title.isEmpty() ? QStringLiteral("\u0001") : title), !title.isEmpty());
+    QVERIFY(zipMember(written, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"АСУЭ 1\"")));
+    const QString sheet = zipMember(written, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QFETCH(QString, border);
+    const QString last = border.section(':', 1);
+    QVERIFY2(sheet.contains(QStringLiteral("r=\"%1\"").arg(last)), qPrintable(last));   // bordered corner
+    QVERIFY(sheet.contains(QStringLiteral("r=\"%1\" ").arg(firstData)));
+    QCOMPARE(sheet.contains(QStringLiteral("mergeCell ref=\"A1:C1\"")), !title.isEmpty());
+    QVERIFY(sheet.contains(QStringLiteral("<cols>")));                          // fitted widths
+    const QString styles = zipMember(written, QStringLiteral("xl/styles.xml"));
+    QVERIFY(styles.contains(QStringLiteral("style=\"medium\"")));               // the outlined range
+    QVERIFY(styles.contains(QStringLiteral("val=\"Courier New\"")));            // the header font
+}
+
+void TestWinExport::cancelledChoiceWritesNothing_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::newRow("dialog cancelled") << QList<int>{ui::Cancel};
+    QTest::newRow("new file refused") << QList<int>{ui::Ok, ui::No};
+}
+
+void TestWinExport::cancelledChoiceWritesNothing()
+{
+    QFETCH(QList<int>, answers);
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    const QString chosen = m_dir.filePath(QStringLiteral("отказ.xls"));
+    prompts.inputs << chosen;
+    prompts.answers = answers;
+    QVERIFY(!ExportListView(nullptr, smallList(), true, false, false, QString(), QStringLiteral("АСУЭ")));
+    QCOMPARE(prompts.shown.last().text, workbookNotChosenText());
+    QVERIFY(!QFileInfo::exists(chosen + QLatin1Char('x')));
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestWinExport::secondExportAddsNumberedSheet()
+{
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    const QString chosen = m_dir.filePath(QStringLiteral("дважды.xls"));
+    prompts.inputs << chosen << chosen;
+    prompts.answers << ui::Ok << ui::Yes << ui::Ok;   // the second time the file exists
+    QString first, second;
+    QVERIFY(ExportListView(nullptr, smallList(), false, false, false, QString(), QStringLiteral("АСУЭ"), &first));
+    QVERIFY(ExportListView(nullptr, smallList(), false, true, false, QString(), QStringLiteral("АСУЭ"), &second));
+    QCOMPARE(second, first);
+    QCOMPARE(prompts.shown.size(), 3);
+    const QString workbook = zipMember(second, QStringLiteral("xl/workbook.xml"));
+    if (workbook.isNull())
+        QSKIP("unzip is not installed");
+    QVERIFY(workbook.contains(QStringLiteral("name=\"АСУЭ 1\"")));
+    QVERIFY(workbook.contains(QStringLiteral("name=\"АСУЭ 2\"")));
+    // the first sheet keeps all rows
+    QVERIFY(zipMember(second, QStringLiteral("xl/sharedStrings.xml")).contains(QStringLiteral("Активная энергия")));
+}
+
+void TestWinExport::foreignFileIsNotOverwritten()
+{
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    const QString chosen = m_dir.filePath(QStringLiteral("чужой.xls"));
+    QFile foreign(chosen + QLatin1Char('x'));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("user data");
+    foreign.close();
+    prompts.inputs << chosen;
+    prompts.answers << ui::Ok;
+    QString written;
+    QVERIFY(ExportListView(nullptr, smallList(), false, false, false, QString(), QStringLiteral("АСУЭ"), &written));
+    QCOMPARE(written, m_dir.filePath(QStringLiteral("чужой (2).xlsx")));
+    QVERIFY(isZip(written));
+    QVERIFY(foreign.open(QIODevice::ReadOnly));
+    QCOMPARE(foreign.readAll(), QByteArray("user data"));
+    const QString workbook = zipMember(written, QStringLiteral("xl/workbook.xml"));
+    if (!workbook.isNull())
+        QVERIFY(workbook.contains(QStringLiteral("name=\"АСУЭ 1\"")));
+}
+
+void TestWinExport::unwritableFileShowsWarning()
+{
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    const QString chosen = m_dir.filePath(QStringLiteral("нет_папки/файл.xls"));
+    prompts.inputs << chosen;
+    prompts.answers << ui::Ok << ui::Yes;
+    QVERIFY(!ExportListView(nullptr, smallList(), true, false, false, QString(), QStringLiteral("АСУЭ")));
+    QCOMPARE(prompts.shown.size(), 3);
+    const ui::Prompt &warning = prompts.shown.at(2);
+    QCOMPARE(warning.icon, ui::Icon::Warning);
+    QCOMPARE(warning.text, workbookBusyText(QDir::toNativeSeparators(chosen + QLatin1Char('x'))));
+    QVERIFY(!warning.details.isEmpty());
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestWinExport::listOfTableWidget()
+{
+    QTableWidget table(2, 2);
+    table.setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Событие")});
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("01.01.2024")));
+    table.setItem(1, 1, new QTableWidgetItem(QStringLiteral("Связь")));
+    table.item(1, 1)->setSelected(true);
+    const ExportList list = exportListOf(&table);
+    QCOMPARE(list.captions, (QStringList{QStringLiteral("Дата"), QStringLiteral("Событие")}));
+    QCOMPARE(list.rows.at(0), (QStringList{QStringLiteral("01.01.2024"), QString()}));
+    QCOMPARE(list.selected, (QList<bool>{false, true}));
+}
+
+QTEST_MAIN(TestWinExport)
+#include "tst_win_export.moc"
