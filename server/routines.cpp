@@ -496,17 +496,17 @@ QVariant handInputToHour(db::Session &session, const QVariantList &args)
     q.execute();
     if (q.eof())
         return qint64(UnknownSignal);
-    const std::optional<double> constant =
-        q.fieldIsNull(0) ? std::nullopt : std::optional<double>(q.fieldAsFloat(0));
+    const bool hasConstant = !q.fieldIsNull(0);
+    const double constant = hasConstant ? q.fieldAsFloat(0) : 0.0;
     q.close();
 
     const auto range = slotRange(start, QDateTime::currentDateTime());
     if (!range)
         return qint64(BadPeriod);
     const qint64 step = stepSeconds();
-    if (mode == 1 && constant) {
+    if (mode == 1 && hasConstant) {
         for (qint64 slot = range->first; slot <= range->second; slot += step)
-            writeHour(session, tma, slot, HourValue{*constant, 0}, mode, tab);
+            writeHour(session, tma, slot, HourValue{constant, 0}, mode, tab);
     } else if (mode == 4) {
         db::Query alter(&session);
         alter.setSql(QStringLiteral("SELECT TMA_FROM, SIGNAL FROM HAND_ALTER WHERE TMA_TO = :K_"));
