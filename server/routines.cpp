@@ -448,11 +448,12 @@ QVariant accountBalans(db::Session &session, const QVariantList &args)
             found << std::make_pair(q.fieldAsString(0).trimmed().toUpper(),
                                     q.fieldIsNull(1) ? 0 : q.fieldAsInteger(1));
         q.close();
-        for (const auto &[code, priority] : found) {
+        for (const auto &entry : found) {
+            const QString &code = entry.first;
             const bool known = std::any_of(list.cbegin(), list.cend(),
-                                           [&](const Dependent &d) { return d.code == code; });
+                                           [&code](const Dependent &d) { return d.code == code; });
             if (!known)
-                list << dependentOf(code, priority);
+                list << dependentOf(code, entry.second);
         }
     };
     for (int i = 0; i < list.size() && list.size() < 10000; ++i) {
