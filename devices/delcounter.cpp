@@ -17,7 +17,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
-TFDelCounter::TFDelCounter(QWidget *parent) : QDialog(parent)
+TFDelCounter::TFDelCounter(QWidget *parent) : ui::ActivationDialog(parent)
 {
     setObjectName(QStringLiteral("FDelCounter"));
     setWindowTitle(QStringLiteral("Удалить устройство"));
@@ -68,34 +68,15 @@ bool TFDelCounter::FormActivate()
     return true;
 }
 
-bool TFDelCounter::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate && isVisible()) {
-        if (m_justShown)
-            m_justShown = false;   // showing has just loaded the list
-        else
-            FormActivate();
-    }
-    return QDialog::event(e);
-}
 
-void TFDelCounter::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) {
-        FormActivate();
-        m_justShown = true;
-    }
-}
 
 void TFDelCounter::hideEvent(QHideEvent *e)
 {
-    QDialog::hideEvent(e);
+    ui::ActivationDialog::hideEvent(e);
     if (e->spontaneous())
         return;
     TTempTmp(this).SaveBounds();
     ListView1->clear();
-    m_justShown = false;
 }
 
 bool TFDelCounter::FindDevicePoint(qint64 idCount, QString &pointName)

@@ -3,14 +3,14 @@
 // unchecked ones are deleted by "Применить" unless a point or another row
 // of the configuration still uses them.
 
-#include <QtWidgets/QDialog>
+#include "platform/ui/activationdialog.h"
 
 class QGroupBox;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TFDelCounter : public QDialog {
+class TFDelCounter : public ui::ActivationDialog {
     Q_OBJECT
 public:
     explicit TFDelCounter(QWidget *parent = nullptr);
@@ -24,7 +24,7 @@ public:
     enum { RoleId = Qt::UserRole, RoleInPoint, RolePointName };
 
     // Loads the list (unless items are unchecked and not yet applied).
-    bool FormActivate();
+    bool FormActivate() override;
     void LoadList();
     // FindDevicePoint: whether the device is in a point, and the first point's name.
     static bool FindDevicePoint(qint64 idCount, QString &pointName);
@@ -35,11 +35,8 @@ public:
     QTreeWidgetItem *itemOf(qint64 idCount) const;
 
 protected:
-    bool event(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
 private:
     bool m_busy = false;
-    bool m_justShown = false;
 };

@@ -28,7 +28,7 @@ void commitShown()
 
 } // namespace
 
-TFEdit_Real_Type::TFEdit_Real_Type(QWidget *parent) : QDialog(parent)
+TFEdit_Real_Type::TFEdit_Real_Type(QWidget *parent) : ui::ActivationDialog(parent)
 {
     setObjectName(QStringLiteral("FEdit_Real_Type"));
     setWindowTitle(QStringLiteral("Создание, редактирование, удаление типов устройств"));
@@ -96,25 +96,7 @@ bool TFEdit_Real_Type::FormActivate()
     return true;
 }
 
-bool TFEdit_Real_Type::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate && isVisible()) {
-        if (m_justShown)
-            m_justShown = false;   // showing has just loaded the list
-        else
-            FormActivate();
-    }
-    return QDialog::event(e);
-}
 
-void TFEdit_Real_Type::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) {
-        FormActivate();
-        m_justShown = true;
-    }
-}
 
 void TFEdit_Real_Type::LoadList()
 {

@@ -4,7 +4,7 @@
 // are deleted by "Применить" unless devices are of that type; a new type
 // is added by name.
 
-#include <QtWidgets/QDialog>
+#include "platform/ui/activationdialog.h"
 
 class QGroupBox;
 class QLabel;
@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-class TFEdit_Real_Type : public QDialog {
+class TFEdit_Real_Type : public ui::ActivationDialog {
     Q_OBJECT
 public:
     explicit TFEdit_Real_Type(QWidget *parent = nullptr);
@@ -28,7 +28,7 @@ public:
 
     // Clears the name and loads the list, unless the user has something
     // pending (a typed name, unchecked types).
-    bool FormActivate();
+    bool FormActivate() override;
     void LoadList();
     // Up to nine device names of the type, by name, joined with ",".
     static QString FindTypeDevices(qint64 idType);
@@ -37,10 +37,7 @@ public:
     bool hasPendingChanges() const;
 
 protected:
-    bool event(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
 
 private:
     bool m_busy = false;
-    bool m_justShown = false;
 };
