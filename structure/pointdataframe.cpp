@@ -5,7 +5,7 @@
 #include "app/oraclebase.h"
 #include "app/erroraform.h"
 #include "app/sessionuser.h"
-#include "monitor/mygraph.h"
+#include "platform/graph/mygraph.h"
 #include "platform/ui/prompt.h"
 #include "structure/eventnames.h"
 #include "structure/fdmzolv.h"

@@ -4,7 +4,7 @@
 
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "monitor/mygraph.h"
+#include "platform/graph/mygraph.h"
 #include "platform/db/db.h"
 #include "platform/ui/prompt.h"
 #include "structure/pointdataframe.h"

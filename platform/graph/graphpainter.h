@@ -3,7 +3,7 @@
 // control paints its panel and its plot area through these functions, and
 // draws the whole graph into a rectangle of a picture or a printer page.
 
-#include "monitor/graph/graphmath.h"
+#include "platform/graph/graphmath.h"
 
 #include <QtCore/QRect>
 #include <QtGui/QColor>

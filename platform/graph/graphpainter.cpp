@@ -1,4 +1,4 @@
-#include "monitor/graph/graphpainter.h"
+#include "platform/graph/graphpainter.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>

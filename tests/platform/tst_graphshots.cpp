@@ -6,7 +6,7 @@
 // the axis labels and the zoomed range; with ZOLV_SHOTS naming a folder they
 // are also written there as PNG files for looking at.
 
-#include "monitor/mygraph.h"
+#include "platform/graph/mygraph.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDir>

@@ -1,7 +1,7 @@
 // The graph control: properties and their guards, drawing into pictures,
 // degenerate data, mouse zoom, print options in the settings file.
 
-#include "monitor/mygraph.h"
+#include "platform/graph/mygraph.h"
 #include "platform/ini/inifile.h"
 
 #include <QtCore/QBuffer>

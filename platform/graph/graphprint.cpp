@@ -1,7 +1,7 @@
 // Printing options of the graph control from the settings file. Kept apart
 // from the control so that code that never prints does not need the file store.
 
-#include "monitor/mygraph.h"
+#include "platform/graph/mygraph.h"
 #include "platform/ini/inifile.h"
 
 #include <QtCore/QDir>

@@ -1,4 +1,4 @@
-#include "monitor/mygraph.h"
+#include "platform/graph/mygraph.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintDevice>

@@ -1,7 +1,7 @@
 // Arithmetic of the graph control: axis steps, positions, mapping, clipping,
 // series geometry, labels, time parsing and mouse zoom.
 
-#include "monitor/graph/graphmath.h"
+#include "platform/graph/graphmath.h"
 
 #include <QtTest/QTest>
 

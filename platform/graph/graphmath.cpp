@@ -1,4 +1,4 @@
-#include "monitor/graph/graphmath.h"
+#include "platform/graph/graphmath.h"
 
 #include <QtCore/QDate>
 

@@ -12,7 +12,7 @@
 //     graph->Grid()->Series(0).Name.clear(); // no legend
 //     graph->setMinX(...); graph->setMaxX(...); ...   // repaints
 
-#include "monitor/graph/graphpainter.h"
+#include "platform/graph/graphpainter.h"
 
 #include <QtCore/QPoint>
 #include <QtWidgets/QFrame>
