@@ -10,14 +10,12 @@
 #include "platform/ui/prompt.h"
 #include "server/routines.h"
 #include "structure/longlived.h"
-#include "devices/devicewindows.h"
-#include "comm/win_gridwindows.h"
-#include "tariffs/win_register.h"
-#include "monitor/win_register.h"
-#include "monitor/win_register2.h"
-#include "monitor/win_export.h"
-#include "structure/pointdataframe.h"
-#include "comm/win_qpport.h"
+#include "structure/windows.h"
+#include "signals/windows.h"
+#include "devices/windows.h"
+#include "comm/windows.h"
+#include "tariffs/windows.h"
+#include "monitor/windows.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -74,15 +72,14 @@ int main(int argc, char *argv[])
     if (!loggedIn || ApplicationTerminated())
         return 0;
 
-    // Windows that the main window's menus open when first needed.
-    devices::registerDeviceWindows();
-    comm::registerCommGridWindows();
-    registerTariffWindows();
-    registerMonitorWindows();
-    registerMonitorWindows2();
-    registerPointDataFrame();
-    monitor::registerExportHandlers();
-    registerCommWindows2();
+    // Windows that the main window's menus open when first needed: one
+    // entry point per subsystem, <subsystem>/windows.cpp.
+    structure::registerWindows();
+    sig::registerWindows();
+    devices::registerWindows();
+    comm::registerWindows();
+    tariffs::registerWindows();
+    monitor::registerWindows();
 
     // 6. The long-lived windows; destroyed before the session.
     std::vector<std::unique_ptr<QObject>> longLived;

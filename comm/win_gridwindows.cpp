@@ -3,10 +3,8 @@
 #include "app/temptmp.h"
 
 #include <QtGui/QHideEvent>
-#include "structure/folv.h"
 #include "structure/routines.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include <memory>
@@ -189,48 +187,3 @@ TFDirectTarvel::TFDirectTarvel(QWidget *parent) : TCommGridForm(parent, false)
     resize(640, 420);
     restoreBounds();
 }
-
-namespace comm {
-
-namespace {
-
-template <class W>
-W *kept(QPointer<W> &slot, QWidget *parent)
-{
-    if (!slot)
-        slot = new W(parent);
-    return slot;
-}
-
-QPointer<TFTimeoutQP> g_timeouts;
-QPointer<TEdit_Temp_Params> g_tempParams;
-QPointer<TFStandby> g_standby;
-QPointer<TFRetrASDU> g_retr;
-QPointer<TFDirectTarvel> g_directions;
-
-} // namespace
-
-int openTFTimeoutQP(QWidget *parent) { return kept(g_timeouts, parent)->exec(); }
-int openTEdit_Temp_Params(QWidget *parent) { return kept(g_tempParams, parent)->exec(); }
-int openTFStandby(QWidget *parent) { return kept(g_standby, parent)->exec(); }
-int openTFDirectTarvel(QWidget *parent) { return kept(g_directions, parent)->exec(); }
-
-void openTFRetrASDU(QWidget *parent)
-{
-    TFRetrASDU *w = kept(g_retr, parent);
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-void registerCommGridWindows()
-{
-    using structure::TFolv;
-    TFolv::registerAction(QStringLiteral("miTimeouts"), [](TFolv &w) { openTFTimeoutQP(&w); });
-    TFolv::registerAction(QStringLiteral("miTimeParams"), [](TFolv &w) { openTEdit_Temp_Params(&w); });
-    TFolv::registerAction(QStringLiteral("miStandby"), [](TFolv &w) { openTFStandby(&w); });
-    TFolv::registerAction(QStringLiteral("miRetrAsdu"), [](TFolv &w) { openTFRetrASDU(&w); });
-    TFolv::registerAction(QStringLiteral("miDirections"), [](TFolv &w) { openTFDirectTarvel(&w); });
-}
-
-} // namespace comm

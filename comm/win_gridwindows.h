@@ -4,7 +4,7 @@
 // and control-panel directions. Each edits one table in place; every
 // posted row is written and committed at once.
 
-#include "devices/gridexec.h"
+#include "app/gridexec.h"
 #include "platform/grid/gridform.h"
 
 class QHideEvent;
@@ -55,19 +55,3 @@ class TFDirectTarvel : public TCommGridForm {
 public:
     explicit TFDirectTarvel(QWidget *parent = nullptr);
 };
-
-namespace comm {
-
-// Openers for the main window's menus; windows are created on first use
-// and kept. The retransmission window is shown without blocking.
-int openTFTimeoutQP(QWidget *parent);
-int openTEdit_Temp_Params(QWidget *parent);
-int openTFStandby(QWidget *parent);
-void openTFRetrASDU(QWidget *parent);
-int openTFDirectTarvel(QWidget *parent);
-
-// Registers the openers with miTimeouts, miTimeParams, miStandby,
-// miRetrAsdu and miDirections of the main window.
-void registerCommGridWindows();
-
-} // namespace comm

@@ -7,7 +7,6 @@
 #include "platform/ui/prompt.h"
 #include "structure/routines.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QHideEvent>
 #include <QtGui/QShowEvent>
@@ -356,15 +355,3 @@ void TFQP_Port::hideEvent(QHideEvent *e)
             m->cancel();
     CloseAll();
 }
-
-namespace comm {
-
-int openTFQP_Port(QWidget *parent)
-{
-    static QPointer<TFQP_Port> window;
-    if (!window)
-        window = new TFQP_Port(parent);
-    return window->exec();
-}
-
-} // namespace comm

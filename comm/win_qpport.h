@@ -4,7 +4,7 @@
 // polling point with which retry and time-out settings. Port parameters
 // and modem dialogues are edited through the port dialogs.
 
-#include "devices/gridexec.h"
+#include "app/gridexec.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/grid/navigator.h"
 
@@ -65,13 +65,3 @@ private:
     bool m_activating = false;
     bool m_reloadQueued = false;
 };
-
-namespace comm {
-
-// Opens the window (created on first use and kept).
-int openTFQP_Port(QWidget *parent);
-
-} // namespace comm
-
-// Registers the window with miCommunications of the main window.
-void registerCommWindows2();

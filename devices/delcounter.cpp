@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/temptmp.h"
-#include "devices/gridexec.h"
+#include "app/gridexec.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QEvent>

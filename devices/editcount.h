@@ -4,7 +4,7 @@
 // here. The caller may replace the statement (the point editor restricts
 // it to the devices of its point).
 
-#include "devices/gridexec.h"
+#include "app/gridexec.h"
 #include "platform/grid/gridform.h"
 
 class TFEditCount : public grid::TGridForm {

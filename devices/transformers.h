@@ -4,7 +4,7 @@
 // table's largest id + 1; every post and delete is committed at once. A
 // type or a phase that transformers still use is not deleted.
 
-#include "devices/gridexec.h"
+#include "app/gridexec.h"
 #include "platform/grid/gridform.h"
 
 // Shared set-up of the family.

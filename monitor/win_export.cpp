@@ -1,8 +1,6 @@
 #include "monitor/win_export.h"
 
 #include "monitor/exportplan.h"
-#include "monitor/win_action.h"
-#include "monitor/win_liveraw.h"
 #include "platform/ui/prompt.h"
 #include "platform/xlsx/workbook.h"
 
@@ -268,23 +266,6 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
     if (visible && openerSlot())
         openerSlot()(target);
     return true;
-}
-
-void registerExportHandlers()
-{
-    TLiveRawForm::setExportHandler([](QWidget *parent, const LiveListOutput &out) {
-        ExportList list{out.captions, out.rows, out.selected, nullptr};
-        if (auto *form = qobject_cast<TLiveRawForm *>(parent))
-            list.widget = form->valList;
-        ExportListView(parent, list, true, out.selectedOnly, out.showProgress, out.title, out.sheetName);
-    });
-    TActionForm::setExportHandler([](QWidget *parent, const ActionListOutput &out) {
-        // the journal hands over only the rows to copy
-        ExportList list{out.captions, out.rows, QList<bool>(out.rows.size(), true), nullptr};
-        if (auto *form = qobject_cast<TActionForm *>(parent))
-            list.widget = form->ActionListView;
-        ExportListView(parent, list, true, false, out.showProgress, out.title, out.sheetName);
-    });
 }
 
 } // namespace monitor

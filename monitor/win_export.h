@@ -22,9 +22,6 @@ class QLabel;
 class QTableWidget;
 class QTreeWidget;
 
-class TLiveRawForm;
-class TActionForm;
-
 namespace monitor {
 
 // Small progress window of a long export.
@@ -69,8 +66,5 @@ void forgetWrittenWorkbooks();
 // *writtenFile (optional) receives the file written.
 bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool selectedOnly, bool showProgress,
                     const QString &title, const QString &sheetName, QString *writtenFile = nullptr);
-
-// Sets the export handlers of the direct data window and the journal.
-void registerExportHandlers();
 
 } // namespace monitor

@@ -122,6 +122,3 @@ private:
 };
 
 } // namespace structure
-
-// Registers the frame with the main window; call before TFolv is created.
-void registerPointDataFrame();   // defined with the monitoring windows (monitor/win_pointdataframe.cpp)

@@ -5,6 +5,7 @@
 
 #include "comm/win_portdialogs.h"
 #include "comm/win_qpport.h"
+#include "comm/windows.h"
 #include "devices/gridtestfixture.h"
 #include "structure/folv.h"
 
@@ -383,7 +384,7 @@ void TestWinQpPort::readOnlyWithoutRight()
 void TestWinQpPort::registration()
 {
     structure::TFolv::unregisterAction("miCommunications");
-    registerCommWindows2();
+    comm::registerWindows();
     QVERIFY(structure::TFolv::hasAction("miCommunications"));
     structure::TFolv::unregisterAction("miCommunications");
 }

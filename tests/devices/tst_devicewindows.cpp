@@ -3,8 +3,9 @@
 // read-only operation, mirroring to a reserve server.
 
 #include "comm/win_gridwindows.h"
+#include "comm/windows.h"
 #include "devices/delcounter.h"
-#include "devices/devicewindows.h"
+#include "devices/windows.h"
 #include "devices/editcount.h"
 #include "devices/editrealtype.h"
 #include "devices/transformers.h"
@@ -443,8 +444,8 @@ void TestDeviceWindows::menuItemsOpenTheWindows()
 {
     GridFixture f;
     REQUIRE_FIXTURE(f);
-    devices::registerDeviceWindows();
-    comm::registerCommGridWindows();
+    devices::registerWindows();
+    comm::registerWindows();
     structure::TFolv w(nullptr);
     for (const char *name : {"miEditCounts", "miDeleteCount", "miCountTypes", "miTransVoltage", "miTransCurrent",
                              "miTransVoltageTypes", "miTransCurrentTypes", "miPhases", "miTimeouts", "miTimeParams",

@@ -5,7 +5,7 @@
 #include "app/sessionuser.h"
 #include "monitor/eventjournal.h"
 #include "monitor/win_action.h"
-#include "monitor/win_register2.h"
+#include "monitor/windows.h"
 #include "platform/ui/prompt.h"
 #include "support/structuredb.h"
 

@@ -6,7 +6,7 @@
 #include "app/sessionuser.h"
 #include "monitor/hourraw.h"
 #include "monitor/win_hourraw.h"
-#include "monitor/win_register2.h"
+#include "monitor/windows.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/folv.h"
@@ -309,7 +309,7 @@ private Q_SLOTS:
     {
         StructureDb f;
         REQUIRE_DB(f);
-        registerMonitorWindows2();
+        monitor::registerWindows();
         structure::TFolv main(nullptr);
         QStringList shown;
         main.runModal = [&](QDialog &d) { shown << d.objectName(); return 0; };
@@ -318,6 +318,8 @@ private Q_SLOTS:
         main.action(QStringLiteral("miHourEdit"))->trigger();
         QCOMPARE(shown, (QStringList{QStringLiteral("TFEdit_HourRaw"), QStringLiteral("TFEdit_HourRaw")}));
         structure::TFolv::unregisterAction(QStringLiteral("miHourEdit"));
+        structure::TFolv::unregisterAction(QStringLiteral("miState"));
+        structure::TFolv::unregisterAction(QStringLiteral("tbLiveWork"));
     }
 
     void shot()

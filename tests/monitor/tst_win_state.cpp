@@ -7,7 +7,7 @@
 #include "app/sessionuser.h"
 #include "monitor/resultcodes.h"
 #include "monitor/win_liveraw.h"
-#include "monitor/win_register.h"
+#include "monitor/windows.h"
 #include "monitor/win_state.h"
 #include "platform/ui/prompt.h"
 #include "structure/calendar.h"
@@ -279,7 +279,7 @@ private Q_SLOTS:
         REQUIRE_DB(f);
         seed(f);
         setUserRights({RightConfiguration});
-        registerMonitorWindows();
+        monitor::registerWindows();
         structure::TFolv main(nullptr);
         QList<QDialog *> shown;
         main.runModal = [&](QDialog &d) { shown << &d; return int(QDialog::Rejected); };
@@ -296,6 +296,7 @@ private Q_SLOTS:
         QCOMPARE(shown.at(3), shown.at(2));
         structure::TFolv::unregisterAction("miState");
         structure::TFolv::unregisterAction("tbLiveWork");
+        structure::TFolv::unregisterAction("miHourEdit");
     }
 
     void picture()

@@ -7,7 +7,7 @@
 #include "monitor/liveraw.h"
 #include "monitor/reportsettings.h"
 #include "platform/db/db.h"
-#include "server/demo/demo.h"
+#include "demo/demo.h"
 #include "signals/signalclass.h"
 #include "support/testdb.h"
 

@@ -8,7 +8,7 @@
 #include "monitor/liveraw.h"
 #include "monitor/resultcodes.h"
 #include "platform/db/db.h"
-#include "server/demo/demo.h"
+#include "demo/demo.h"
 #include "server/sim/answers.h"
 #include "server/sim/runner.h"
 #include "server/sim/simulator.h"

@@ -10,7 +10,7 @@
 #include "support/structuredb.h"
 #include "tariffs/tariffstore.h"
 #include "tariffs/win_inversionday.h"
-#include "tariffs/win_register.h"
+#include "tariffs/windows.h"
 #include "tariffs/win_tariffs.h"
 #include "tariffs/win_zonegrid.h"
 
@@ -497,7 +497,7 @@ private Q_SLOTS:
         ui::ScriptedPrompts prompts;
         prompts.defaultAnswer = ui::Ok;
         ui::PromptGuard guard(&prompts);
-        registerTariffWindows();
+        tariffs::registerWindows();
         structure::TFolv main(nullptr);
         QStringList opened;
         QList<QDialog *> windows;

@@ -1,13 +1,13 @@
 // zolvdb demo FILE [--scale N] [--password P]
 //
 // Creates FILE with the schema when it has none and fills it with the
-// demonstration installation (server/demo). The demo users' password is a
+// demonstration installation (demo/). The demo users' password is a
 // documented demo setting ("demo" unless --password is given); it is
 // printed at the end so that the demo can be logged into.
 
 #include "platform/db/db.h"
 #include "schema/schema.h"
-#include "server/demo/demo.h"
+#include "demo/demo.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>

@@ -1,7 +1,8 @@
 #pragma once
-// Openers of the device and transformer windows for the main window's
-// menus. Each window is created on first use and kept (with the given
-// parent) and shown modally.
+// The device subsystem's windows in the main window. New device windows
+// register here: an opener below and one line in registerWindows()
+// (devices/windows.cpp). Each window is created on first use and kept
+// (with the given parent) and shown modally.
 
 #include <QtCore/QString>
 
@@ -13,7 +14,7 @@ namespace devices {
 // Shows TFEditCount modally over the statement (the main window passes
 // TFEditCount::MainWindowStatement; the point editor its own).
 int openTFEditCount(QWidget *parent, const QString &statement);
-int openTFEditCount(QWidget *parent);    // the main window's statement
+int openTFEditCount(QWidget *parent); // the main window's statement
 int openTFDelCounter(QWidget *parent);
 int openTFEdit_Real_Type(QWidget *parent);
 int openTFTrans_Voltage(QWidget *parent);
@@ -28,6 +29,6 @@ TFEditCount *editCountWindow(QWidget *parent);
 // Registers the openers with the main window's menu items
 // (miEditCounts, miDeleteCount, miCountTypes, miTransVoltage,
 // miTransCurrent, miTransVoltageTypes, miTransCurrentTypes, miPhases).
-void registerDeviceWindows();
+void registerWindows();
 
 } // namespace devices

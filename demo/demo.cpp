@@ -1,4 +1,4 @@
-#include "server/demo/demo.h"
+#include "demo/demo.h"
 
 #include "app/useradmin.h"
 #include "comm/portparams.h"

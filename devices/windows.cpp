@@ -1,4 +1,7 @@
-#include "devices/devicewindows.h"
+// Every window of the device subsystem reaches the main window here: new
+// device windows add their opener and their registerAction line below.
+
+#include "devices/windows.h"
 
 #include "devices/delcounter.h"
 #include "devices/editcount.h"
@@ -12,7 +15,7 @@ namespace devices {
 
 namespace {
 
-template <class W>
+template<class W>
 W *kept(QPointer<W> &slot, QWidget *parent)
 {
     if (!slot)
@@ -48,15 +51,36 @@ int openTFEditCount(QWidget *parent)
     return openTFEditCount(parent, TFEditCount::MainWindowStatement);
 }
 
-int openTFDelCounter(QWidget *parent) { return kept(g_delCounter, parent)->exec(); }
-int openTFEdit_Real_Type(QWidget *parent) { return kept(g_realType, parent)->exec(); }
-int openTFTrans_Voltage(QWidget *parent) { return kept(g_transVoltage, parent)->exec(); }
-int openTFTrans_Current(QWidget *parent) { return kept(g_transCurrent, parent)->exec(); }
-int openTFTypeTrans_Voltage(QWidget *parent) { return kept(g_typeVoltage, parent)->exec(); }
-int openTFTypeTrans_Current(QWidget *parent) { return kept(g_typeCurrent, parent)->exec(); }
-int openTFPhase(QWidget *parent) { return kept(g_phase, parent)->exec(); }
+int openTFDelCounter(QWidget *parent)
+{
+    return kept(g_delCounter, parent)->exec();
+}
+int openTFEdit_Real_Type(QWidget *parent)
+{
+    return kept(g_realType, parent)->exec();
+}
+int openTFTrans_Voltage(QWidget *parent)
+{
+    return kept(g_transVoltage, parent)->exec();
+}
+int openTFTrans_Current(QWidget *parent)
+{
+    return kept(g_transCurrent, parent)->exec();
+}
+int openTFTypeTrans_Voltage(QWidget *parent)
+{
+    return kept(g_typeVoltage, parent)->exec();
+}
+int openTFTypeTrans_Current(QWidget *parent)
+{
+    return kept(g_typeCurrent, parent)->exec();
+}
+int openTFPhase(QWidget *parent)
+{
+    return kept(g_phase, parent)->exec();
+}
 
-void registerDeviceWindows()
+void registerWindows()
 {
     using structure::TFolv;
     TFolv::registerAction(QStringLiteral("miEditCounts"), [](TFolv &w) { openTFEditCount(&w); });
