@@ -13,6 +13,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
+#include "app/writeunit.h"
 #include "platform/grid/gridexecutor.h"
 
 #include <QtCore/QList>
@@ -25,20 +26,14 @@ public:
     {
         return FOracleBase && WriteEnabled && SessionUser().HasRight(RightConfiguration);
     }
-    int execute(const grid::Statement &statement) override
+    std::unique_ptr<grid::WriteScope> openUnit() override
     {
-        TNoteQuery q;
-        grid::applyStatement(q, statement);
-        q.Execute();
-        return q.rowsProcessed();
-    }
-    void commit() override { FOracleBase->Commit(); }
-    void rollback() override
-    {
-        try {
-            FOracleBase->Rollback();
-        } catch (const db::DbError &) {
-        }
+        struct Unit : grid::WriteScope {
+            TWriteUnit unit;
+            int execute(const grid::Statement &statement) override { return unit.execute(statement); }
+            void commit() override { unit.commit(); }
+        };
+        return std::make_unique<Unit>();
     }
     void showError(QWidget *, const QString &message, const QString &statement) override
     {

@@ -33,8 +33,8 @@ bool AddAction(const QString &tma, const QDateTime &eventTime, double tabNum, do
 bool NotifyOnLine(const QString &word)
 {
     TNoteDataSet q;
-    QString quoted = word;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    q.setSql(QStringLiteral("UPDATE ON_LINE SET RETURN_=RETURN_||',") + quoted + QStringLiteral("'"));
+    q.setSql(QStringLiteral("UPDATE ON_LINE SET RETURN_=RETURN_||','||:WORD"));
+    q.declareVariable(QStringLiteral("WORD"), db::VarType::String);
+    q.setVariable(QStringLiteral("WORD"), word);
     return q.NoteExecSQL(true);
 }

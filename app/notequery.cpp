@@ -2,12 +2,24 @@
 
 #include "app/oraclebase.h"
 
+namespace {
+
+bool declareReadingRoutines()
+{
+    for (const char *name : {"GETHOURDELTA", "TRUNC_MIN", "GETSTRQUALITY", "COUNT_ONE_BALANS", "RMT_QUERY*",
+                             "DBMS_APPLICATION_INFO*"})
+        db::declareReadingRoutine(QString::fromLatin1(name));
+    return true;
+}
+
+const bool kReadingRoutinesDeclared = declareReadingRoutines();
+
+} // namespace
+
 bool IsReadStatement(const QString &sql)
 {
-    const QString t = sql.trimmed();
-    if (t.left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
-        return true;
-    return sql.contains(QLatin1String("RMT_QUERY")) || sql.contains(QLatin1String("AUTO_HOUR"));
+    (void)kReadingRoutinesDeclared;
+    return db::isReadingStatement(sql);
 }
 
 namespace {
@@ -59,6 +71,11 @@ void TNoteQuery::runWithRules()
 }
 
 void TNoteQuery::Execute()
+{
+    runWithRules();
+}
+
+void TNoteQuery::execute()
 {
     runWithRules();
 }
@@ -118,7 +135,10 @@ bool TNoteQuery::NoteOpen()
 void TNoteDataSet::OpenMain()
 {
     bindMain();
-    db::Query::execute();
+    if (IsReadStatement(text()))
+        db::Query::execute();
+    else
+        runWithRules();   // opening a write is still a write
 }
 
 bool TNoteDataSet::NoteOpen()
@@ -152,9 +172,9 @@ void TNotePackage::mirrorCall(const QString &name, const QVariantList &params, b
     setSession(reserve);
     try {
         if (function)
-            callIntegerFunction(name, params);
+            db::Package::callFunction(name, params);
         else
-            callProcedure(name, params);
+            db::Package::callProcedure(name, params);
     } catch (const db::DbError &e) {
         const QString routine = packageName.isEmpty() ? name : packageName + QLatin1Char('.') + name;
         FOracleBase->NoteMirrorFailure(routine, e.message);
@@ -166,14 +186,34 @@ QVariant TNotePackage::ExecIntegerFunction(const QString &name, const QVariantLi
 {
     if (!WriteEnabled)
         return QVariant(-1);
-    mirrorCall(name, params, true);
     return QVariant(callIntegerFunction(name, params));
 }
 
 void TNotePackage::ExecProcedure(const QString &name, const QVariantList &params)
 {
+    callProcedure(name, params);
+}
+
+QVariant TNotePackage::callFunction(const QString &name, const QVariantList &args)
+{
+    const QString routine = packageName.isEmpty() ? name : packageName + QLatin1Char('.') + name;
+    if (db::routineOnlyReads(routine))
+        return db::Package::callFunction(name, args);
+    if (!WriteEnabled)
+        return QVariant(-1);
+    mirrorCall(name, args, true);
+    return db::Package::callFunction(name, args);
+}
+
+void TNotePackage::callProcedure(const QString &name, const QVariantList &args)
+{
+    const QString routine = packageName.isEmpty() ? name : packageName + QLatin1Char('.') + name;
+    if (db::routineOnlyReads(routine)) {
+        db::Package::callProcedure(name, args);
+        return;
+    }
     if (!WriteEnabled)
         return;
-    mirrorCall(name, params, false);
-    callProcedure(name, params);
+    mirrorCall(name, args, false);
+    db::Package::callProcedure(name, args);
 }

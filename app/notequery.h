@@ -4,17 +4,22 @@
 // while writes are not enabled, and repeat each write on the reserve
 // session while MirrorWrites is on.
 //
-// The rules apply to the wrapper's own operations (Execute, ExecSQL,
-// Note*, ExecIntegerFunction, ExecProcedure). Calling them through a
-// db::Query / db::Package reference bypasses the rules.
+// The rules belong to the execution path itself: db::Query::execute and
+// db::Package::callFunction/callProcedure are virtual and the wrappers
+// override them as final, so a wrapper handed to code that takes a
+// db::Query & or db::Package & still obeys them. A save of more than one
+// statement runs in a write unit (app/writeunit.h).
 
 #include "platform/db/db.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-// True for statements that only read: the trimmed text starts with
-// "SELECT" (any case), or the text names RMT_QUERY or AUTO_HOUR.
+// True for statements that only read (db::isReadingStatement): a query,
+// or a block or call of routines that only read. The stored routines of
+// the installation that only read are declared to the database layer
+// here: GETHOURDELTA, TRUNC_MIN, GETSTRQUALITY, COUNT_ONE_BALANS, the
+// remote-query routines (RMT_QUERY...) and DBMS_APPLICATION_INFO.
 bool IsReadStatement(const QString &sql);
 
 class TNoteQuery : public db::Query {
@@ -25,7 +30,7 @@ public:
     // main session propagate (db::DbError); a failing mirror switches
     // mirroring off and is recorded on FOracleBase.
     void Execute();
-    void execute() { Execute(); }
+    void execute() final;
     // Rows fetched, or rows changed by the write on the main session
     // (not by its mirror).
     int rowsProcessed() const;
@@ -67,6 +72,13 @@ public:
     // -1 without calling when writes are not enabled.
     QVariant ExecIntegerFunction(const QString &name, const QVariantList &params);
     void ExecProcedure(const QString &name, const QVariantList &params);
+
+    // The same rules for calls made through the generic interface: a
+    // routine declared as reading runs on the main session only; any
+    // other is skipped while writes are not enabled (a function then
+    // gives -1) and mirrored, reserve first, while mirroring is on.
+    QVariant callFunction(const QString &name, const QVariantList &args) final;
+    void callProcedure(const QString &name, const QVariantList &args) final;
 
 private:
     void mirrorCall(const QString &name, const QVariantList &params, bool function);

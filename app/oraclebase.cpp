@@ -3,6 +3,7 @@
 #include "app/appframe.h"
 #include "app/erroraform.h"
 #include "app/notequery.h"
+#include "app/writeunit.h"
 #include "app/scrambler.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/prompt.h"
@@ -258,8 +259,8 @@ void TFOracleBase::StopSession()
 
 void TFOracleBase::Commit()
 {
-    if (!WriteEnabled)
-        return;
+    if (!WriteEnabled || WriteUnitOpen())
+        return;   // an open write unit commits when the whole action is done
     if (ADatabase.inTransaction())
         ADatabase.commit();
     if (MirrorWrites && BDatabase.inTransaction()) {
@@ -274,6 +275,7 @@ void TFOracleBase::Commit()
 
 void TFOracleBase::Rollback()
 {
+    WriteUnitRolledBack();
     if (!WriteEnabled)
         return;
     if (ADatabase.inTransaction())

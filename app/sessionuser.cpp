@@ -1,5 +1,7 @@
 #include "app/sessionuser.h"
 
+#include "platform/ui/prompt.h"
+
 bool TSessionUser::HasRight(int code) const
 {
     switch (code) {
@@ -47,4 +49,12 @@ TSessionUser &SessionUser()
 {
     static TSessionUser user;
     return user;
+}
+
+bool CheckRightAtWrite(QWidget *parent, int right)
+{
+    if (SessionUser().HasRight(right))
+        return true;
+    ui::message(parent, QStringLiteral("Предупреждение"), MsgNoWriteRight, ui::Icon::Warning, ui::Ok, ui::Ok);
+    return false;
 }

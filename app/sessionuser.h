@@ -44,3 +44,11 @@ struct TSessionUser {
 
 // The process-wide session user.
 TSessionUser &SessionUser();
+
+class QWidget;
+
+// The check at the write itself (a disabled button is not enough): true
+// when the session user holds the right; otherwise the warning
+// MsgNoWriteRight is shown through the prompt service and false returned.
+bool CheckRightAtWrite(QWidget *parent, int right = RightConfiguration);
+inline const QString MsgNoWriteRight = QStringLiteral("Недостаточно прав: изменения не выполнены.");

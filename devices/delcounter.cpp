@@ -3,8 +3,10 @@
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/oraclebase.h"
+#include "app/sessionuser.h"
 #include "app/temptmp.h"
 #include "app/gridexec.h"
+#include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QEvent>
@@ -161,7 +163,12 @@ QTreeWidgetItem *TFDelCounter::itemOf(qint64 idCount) const
 
 void TFDelCounter::btApplyClick()
 {
+    if (!CheckRightAtWrite(this))
+        return;
     m_busy = true;
+    // One action: the devices that may go are deleted together, on both
+    // servers, or none is (the list keeps the user's choice then).
+    QList<db::Statement> plan;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = ListView1->topLevelItem(i);
         if (it->checkState(0) == Qt::Checked)
@@ -185,20 +192,22 @@ void TFDelCounter::btApplyClick()
                         ui::Icon::Warning, ui::Ok, ui::Ok);
             continue;
         }
-        TNoteQuery q;
-        q.setSql(QStringLiteral("DELETE FROM C_COUNTS WHERE ID_COUNT=") + QString::number(id));
-        try {
-            q.Execute();
-        } catch (const db::DbError &e) {
-            ShowOraError(e.message, q.text());
-            FOracleBase->Rollback();
-        }
-        try {
-            FOracleBase->Commit();
-        } catch (const db::DbError &e) {
-            ShowOraError(e.message, QStringLiteral("COMMIT"));
-        }
+        plan << DeleteDeviceStatement(id);
+    }
+    bool saved = true;
+    try {
+        ExecutePlan(plan);
+    } catch (const db::DbError &e) {
+        ShowOraError(e.message, e.statement);
+        saved = false;
     }
     m_busy = false;
-    LoadList();
+    if (saved)
+        LoadList();
+}
+
+db::Statement DeleteDeviceStatement(qint64 idCount)
+{
+    return {QStringLiteral("DELETE FROM C_COUNTS WHERE ID_COUNT=:ID_COUNT"),
+            {{QStringLiteral("ID_COUNT"), db::VarType::Integer, idCount}}};
 }

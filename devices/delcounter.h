@@ -3,6 +3,7 @@
 // unchecked ones are deleted by "Применить" unless a point or another row
 // of the configuration still uses them.
 
+#include "platform/db/statement.h"
 #include "platform/ui/activationdialog.h"
 
 class QGroupBox;
@@ -40,3 +41,6 @@ protected:
 private:
     bool m_busy = false;
 };
+
+// "DELETE FROM C_COUNTS WHERE ID_COUNT=" with the id bound.
+db::Statement DeleteDeviceStatement(qint64 idCount);

@@ -3,6 +3,8 @@
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/oraclebase.h"
+#include "app/sessionuser.h"
+#include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QEvent>
@@ -15,18 +17,6 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-
-void commitShown()
-{
-    try {
-        FOracleBase->Commit();
-    } catch (const db::DbError &e) {
-        ShowOraError(e.message, QStringLiteral("COMMIT"));
-    }
-}
-
-} // namespace
 
 TFEdit_Real_Type::TFEdit_Real_Type(QWidget *parent) : ui::ActivationDialog(parent)
 {
@@ -135,26 +125,25 @@ QString TFEdit_Real_Type::FindTypeDevices(qint64 idType)
 void TFEdit_Real_Type::btAddClick()
 {
     const QString name = EName->text();
-    if (name.isEmpty())
+    if (name.isEmpty() || !CheckRightAtWrite(this))
         return;
     m_busy = true;
+    bool saved = false;
     if (ui::confirm(this, QStringLiteral("Подтверждение"),
                     QStringLiteral("Добавить новый тип для счетчиков %1 ?").arg(name))) {
-        TNoteQuery q;
-        q.addLine(QStringLiteral("INSERT INTO C_COUNT_REAL_TYPE(NAME, ID_COUNT_REAL_TYPE) "));
-        q.addLine(QStringLiteral("VALUES(:NAME,(SELECT "));
-        q.addLine(QStringLiteral("DECODE(MAX(ID_COUNT_REAL_TYPE),NULL,1,MAX(ID_COUNT_REAL_TYPE)+1)"));
-        q.addLine(QStringLiteral("FROM C_COUNT_REAL_TYPE))"));
-        q.declareVariable(QStringLiteral("NAME"), db::VarType::String);
-        q.setVariable(QStringLiteral("NAME"), name);
+        const db::Statement insert{QStringLiteral("INSERT INTO C_COUNT_REAL_TYPE(NAME, ID_COUNT_REAL_TYPE) \n"
+                                                  "VALUES(:NAME,(SELECT \n"
+                                                  "DECODE(MAX(ID_COUNT_REAL_TYPE),NULL,1,MAX(ID_COUNT_REAL_TYPE)+1)\n"
+                                                  "FROM C_COUNT_REAL_TYPE))"),
+                                   {{QStringLiteral("NAME"), db::VarType::String, name}}};
         try {
-            q.Execute();
+            ExecutePlan({insert});
+            saved = true;
         } catch (const db::DbError &e) {
-            ShowOraError(e.message, q.text());
-            FOracleBase->Rollback();
+            ShowOraError(e.message, e.statement);
         }
-        commitShown();
-        EName->clear();
+        if (saved)
+            EName->clear();   // a failed insert keeps the typed name
     }
     m_busy = false;
     LoadList();
@@ -162,7 +151,12 @@ void TFEdit_Real_Type::btAddClick()
 
 void TFEdit_Real_Type::btApplyClick()
 {
+    if (!CheckRightAtWrite(this))
+        return;
     m_busy = true;
+    // One action: the types that may go are deleted together on both
+    // servers, or none is (the list keeps the user's choice then).
+    QList<db::Statement> plan;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = ListView1->topLevelItem(i);
         if (it->checkState(0) == Qt::Checked)
@@ -177,16 +171,17 @@ void TFEdit_Real_Type::btApplyClick()
                         ui::Icon::Warning, ui::Ok, ui::Ok);
             continue;
         }
-        TNoteQuery q;
-        q.setSql(QStringLiteral("DELETE FROM C_COUNT_REAL_TYPE WHERE ID_COUNT_REAL_TYPE=") + QString::number(id));
-        try {
-            q.Execute();
-        } catch (const db::DbError &e) {
-            FOracleBase->Rollback();
-            ShowOraError(e.message, q.text());
-        }
-        commitShown();
+        plan << db::Statement{QStringLiteral("DELETE FROM C_COUNT_REAL_TYPE WHERE ID_COUNT_REAL_TYPE=:ID"),
+                              {{QStringLiteral("ID"), db::VarType::Integer, id}}};
+    }
+    bool saved = true;
+    try {
+        ExecutePlan(plan);
+    } catch (const db::DbError &e) {
+        ShowOraError(e.message, e.statement);
+        saved = false;
     }
     m_busy = false;
-    LoadList();
+    if (saved)
+        LoadList();
 }

@@ -5,6 +5,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "app/writeunit.h"
 #include "monitor/hourraw.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
@@ -296,8 +297,6 @@ bool TFEdit_HourRaw::SaveHourValue()
         ShowOraError(monitor::handValueRefusedText(), conversionError);
         return false;
     }
-    bool deleted = false;
-    bool inserted = false;
     TNoteQuery q;
     try {
         q.setSql(monitor::hourValueTargetSql());
@@ -310,41 +309,25 @@ bool TFEdit_HourRaw::SaveHourValue()
             const QString tma = q.fieldAsString(QStringLiteral("TMA"));
             const double factor = q.fieldAsFloat(QStringLiteral("VALUE_"));
             const QDateTime pdt = monitor::handValueTime(dtpFoundDate->date(), dtpNewTime->time());
-
-            q.clear();
-            q.setSql(monitor::hourValueDeleteSql());
-            q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
-            q.declareVariable(QStringLiteral("PDT"), db::VarType::Date);
-            q.setVariable(QStringLiteral("TMA"), tma);
-            q.setVariable(QStringLiteral("PDT"), pdt);
-            q.Execute();
-            deleted = true;
-
-            q.clear();
-            q.setSql(monitor::hourValueInsertSql());
-            q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
-            q.declareVariable(QStringLiteral("VAL_"), db::VarType::Float);
-            q.declareVariable(QStringLiteral("FACTOR_"), db::VarType::Float);
-            q.declareVariable(QStringLiteral("PDT"), db::VarType::Date);
-            q.declareVariable(QStringLiteral("F_HAND"), db::VarType::String);
-            q.declareVariable(QStringLiteral("TABNUM"), db::VarType::Integer);
-            q.setVariable(QStringLiteral("TMA"), tma);
-            q.setVariable(QStringLiteral("VAL_"), *value);
-            q.setVariable(QStringLiteral("FACTOR_"), factor);
-            q.setVariable(QStringLiteral("PDT"), pdt);
-            q.setVariable(QStringLiteral("F_HAND"), monitor::handValueFlag());
-            q.setVariable(QStringLiteral("TABNUM"), SessionUser().TabNum);
-            q.Execute();
-            inserted = true;
+            q.close();
+            // The old value goes and the new one comes on both servers, or neither.
+            TWriteUnit unit;
+            unit.execute(db::Statement{monitor::hourValueDeleteSql(),
+                                       {{QStringLiteral("TMA"), db::VarType::String, tma},
+                                        {QStringLiteral("PDT"), db::VarType::Date, pdt}}});
+            unit.execute(db::Statement{monitor::hourValueInsertSql(),
+                                       {{QStringLiteral("TMA"), db::VarType::String, tma},
+                                        {QStringLiteral("VAL_"), db::VarType::Float, *value},
+                                        {QStringLiteral("FACTOR_"), db::VarType::Float, factor},
+                                        {QStringLiteral("PDT"), db::VarType::Date, pdt},
+                                        {QStringLiteral("F_HAND"), db::VarType::String, monitor::handValueFlag()},
+                                        {QStringLiteral("TABNUM"), db::VarType::Integer, SessionUser().TabNum}}});
+            unit.commit();
+            return true;
         }
     } catch (const db::DbError &e) {
-        ShowOraError(e.message, q.text());
+        ShowOraError(e.message, e.statement.isEmpty() ? q.text() : e.statement);
     }
-    if (deleted && inserted) {
-        FOracleBase->Commit();
-        return true;
-    }
-    FOracleBase->Rollback();
     ShowOraError(monitor::handValueNotSavedText(), monitor::handValueWriteErrorText());
     return false;
 }

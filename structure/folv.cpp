@@ -7,6 +7,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "app/writeunit.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
@@ -713,6 +714,8 @@ void TFolv::DeleteNode()
     case NodePoint: word = QStringLiteral("точку учета"); break;
     default: return;
     }
+    if (!CheckRightAtWrite(this))
+        return;
     if (!ui::confirm(this, AppTitle, QStringLiteral("Удалить %1  %2 ?").arg(word, node->text(0))))
         return;
 
@@ -731,21 +734,13 @@ void TFolv::DeleteNode()
         }
     };
     const auto remove = [](const QString &sql, const QString &var, const QString &value) {
-        TNoteDataSet q;
-        q.setSql(sql);
-        q.declareVariable(var, db::VarType::String);
-        q.setVariable(var, value);
         try {
-            q.ExecSQL();
+            ExecutePlan({db::Statement{sql, {{var, db::VarType::String, value}}}});
+            return true;
         } catch (const db::DbError &e) {
-            if (FOracleBase)
-                FOracleBase->Rollback();
-            ShowOraError(e.message, q.text());
+            ShowOraError(e.message, e.statement);
             return false;
         }
-        if (FOracleBase && FOracleBase->ADatabase.inTransaction())
-            FOracleBase->Commit();
-        return true;
     };
     const auto removeNode = [this, node] {
         DraggedNode = DraggedNode == node ? nullptr : DraggedNode;
@@ -798,17 +793,25 @@ void TFolv::DeleteNode()
                     ui::Icon::Warning, ui::Ok, ui::Ok);
         return;
     }
-    if (DeletePoint(d->pointId)) {
-        removeNode();
-        if (FOracleBase)
-            FOracleBase->Commit();
-    } else if (FOracleBase) {
-        FOracleBase->Rollback();
+    // The point and what hangs off it go together on both servers, or not at all.
+    bool deleted = false;
+    try {
+        TWriteUnit unit;
+        if (DeletePoint(d->pointId)) {   // shows its own errors
+            unit.commit();
+            deleted = true;
+        }
+    } catch (const db::DbError &e) {
+        ShowOraError(e.message, e.statement);
     }
+    if (deleted)
+        removeNode();
 }
 
 void TFolv::ReRead()
 {
+    if (!CheckRightAtWrite(this))
+        return;
     if (ui::message(this, AppTitle, QStringLiteral("Вы действительно хотите дочитать данные?"), ui::Icon::Question,
                     ui::Yes | ui::No, ui::No) == ui::Yes)
         NotifyOnLine(OnLineRefresh);

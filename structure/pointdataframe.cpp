@@ -5,6 +5,7 @@
 #include "app/oraclebase.h"
 #include "app/erroraform.h"
 #include "app/sessionuser.h"
+#include "app/writeunit.h"
 #include "platform/graph/mygraph.h"
 #include "platform/ui/prompt.h"
 #include "structure/eventnames.h"
@@ -150,14 +151,21 @@ PointValueTable Fill(TNoteDataSet &q, const std::vector<PointParameter> &ticked)
 
 bool ReRead(qint32 pointId, int days)
 {
-    TNoteQuery q;
-    q.addLine(QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME=TRUNC(SYSDATE)-") + QString::number(days));
-    q.addLine(QStringLiteral(" WHERE ID_PC IN (SELECT ID_PC FROM C_POINTS_COUNTS WHERE ID_POINT=:MY_ID_POINT)"));
-    q.declareVariable(QStringLiteral("MY_ID_POINT"), db::VarType::Integer);
-    q.setVariable(QStringLiteral("MY_ID_POINT"), pointId);
-    const bool ok = q.NoteExecSQL(true);
-    NotifyOnLine(QStringLiteral("REFR"));
-    return ok;
+    const db::Statement update{
+        QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME=TRUNC(SYSDATE)-") + QString::number(days)
+            + QStringLiteral("\n WHERE ID_PC IN (SELECT ID_PC FROM C_POINTS_COUNTS WHERE ID_POINT=:MY_ID_POINT)"),
+        {{QStringLiteral("MY_ID_POINT"), db::VarType::Integer, pointId}}};
+    // The moved dates and the polling server's notice go together.
+    try {
+        TWriteUnit unit;
+        unit.execute(update);
+        NotifyOnLine(QStringLiteral("REFR"));   // a failure ends the unit
+        unit.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        ShowOraError(e.message, e.statement);
+        return false;
+    }
 }
 
 } // namespace PointDataLogic
@@ -431,6 +439,8 @@ void TParamsFrame::showChart()
 
 void TParamsFrame::bUpdateClick()
 {
+    if (!CheckRightAtWrite(this))
+        return;
     PointDataLogic::ReRead(PointId, seCountDay->value());
 }
 

@@ -5,6 +5,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 #include "tariffs/tariffstore.h"
 
@@ -290,23 +291,11 @@ bool TFInversionDay::Save()
         return false;
     const QList<Statement> plan = m_days.saveStatements();   // sorts the lists
     showLists();
-    TNoteQuery q;
     try {
-        for (const Statement &st : plan) {
-            applyStatement(q, st);
-            q.Execute();
-        }
-        q.close();
-        q.setSql(QStringLiteral("COMMIT"));
-        FOracleBase->Commit();
+        ExecutePlan(plan);   // all of it on both servers, or nothing
         return true;
     } catch (const db::DbError &e) {
-        const QString statement = q.text();
-        try {
-            FOracleBase->Rollback();
-        } catch (const db::DbError &) {
-        }
-        ShowOraError(e.message, statement);
+        ShowOraError(e.message, e.statement);
         return false;
     }
 }

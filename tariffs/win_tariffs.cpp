@@ -5,6 +5,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 #include "tariffs/tariffstore.h"
 #include "tariffs/win_zonegrid.h"
@@ -379,25 +380,11 @@ bool TFtariffs::Save()
     if (!m_editable || !m_loaded)
         return false;
     const QList<Statement> plan = m_schedule.saveStatements();
-    TNoteQuery q;
     try {
-        // Each statement through the wrapper, so that the write and mirror
-        // rules apply to every one of them.
-        for (const Statement &st : plan) {
-            applyStatement(q, st);
-            q.Execute();
-        }
-        q.close();
-        q.setSql(QStringLiteral("COMMIT"));
-        FOracleBase->Commit();
+        ExecutePlan(plan);   // all of it on both servers, or nothing
         return true;
     } catch (const db::DbError &e) {
-        const QString statement = q.text();
-        try {
-            FOracleBase->Rollback();
-        } catch (const db::DbError &) {
-        }
-        ShowOraError(e.message, statement);
+        ShowOraError(e.message, e.statement);
         return false;
     }
 }

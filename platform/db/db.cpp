@@ -2,6 +2,7 @@
 
 #include "platform/db/backend.h"
 #include "platform/db/dialect.h"
+#include "platform/db/faultswitch.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -265,6 +266,7 @@ Session::Session() = default;
 Session::~Session()
 {
     logOff();
+    testing::detail::forget(this);
 }
 
 void Session::logOn()
@@ -299,6 +301,8 @@ void Session::commit()
 {
     if (!m_backend)
         throw DbError(QStringLiteral("ORA-03114: not connected to ORACLE"), QStringLiteral("COMMIT"), 3114);
+    if (testing::detail::active())
+        testing::detail::beforeCommit(this);
     m_backend->commit();
 }
 
@@ -515,7 +519,13 @@ void Query::execute()
     if (!d->session || !d->session->backend())
         throw DbError(QStringLiteral("ORA-03114: not connected to ORACLE"), t, 3114);
     std::vector<BindValue> binds = d->collectBinds(t);
-    d->cursor = d->session->backend()->execute(t, binds);
+    if (testing::detail::active()) {
+        testing::detail::beforeStatement(d->session, t);
+        const testing::detail::NestedScope nested;
+        d->cursor = d->session->backend()->execute(t, binds);
+    } else {
+        d->cursor = d->session->backend()->execute(t, binds);
+    }
     const QHash<QString, QVariant> out = d->cursor->outValues();
     for (auto it = out.begin(); it != out.end(); ++it)
         if (Variable *v = d->var(it.key())) v->value = it.value();
@@ -668,6 +678,11 @@ QVariant Package::callFunction(const QString &name, const QVariantList &args)
     const QString full = routineFullName(packageName, name);
     if (!m_session || !m_session->backend())
         throw DbError(QStringLiteral("ORA-03114: not connected to ORACLE"), full, 3114);
+    if (testing::detail::active()) {
+        testing::detail::beforeRoutine(m_session, full);
+        const testing::detail::NestedScope nested;
+        return m_session->backend()->callRoutine(full, args, true);
+    }
     return m_session->backend()->callRoutine(full, args, true);
 }
 
@@ -686,6 +701,12 @@ void Package::callProcedure(const QString &name, const QVariantList &args)
     const QString full = routineFullName(packageName, name);
     if (!m_session || !m_session->backend())
         throw DbError(QStringLiteral("ORA-03114: not connected to ORACLE"), full, 3114);
+    if (testing::detail::active()) {
+        testing::detail::beforeRoutine(m_session, full);
+        const testing::detail::NestedScope nested;
+        m_session->backend()->callRoutine(full, args, false);
+        return;
+    }
     m_session->backend()->callRoutine(full, args, false);
 }
 

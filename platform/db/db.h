@@ -43,6 +43,19 @@ QString formatDateTime(const QDateTime &dt);
 // Oracle statement; text inside literals, quoted names and comments is skipped.
 QStringList bindVariableNames(const QString &text);
 
+// True when the statement only reads: a query (SELECT or WITH, after blanks,
+// comments and opening parentheses), or an anonymous block or CALL in which
+// every step is a call of a routine declared as reading. Everything else
+// (DML, DDL, other calls, text that is no statement) counts as a write. The
+// statement's structure decides; words inside literals, quoted names and
+// comments never do.
+bool isReadingStatement(const QString &oracleText);
+// Declares a stored routine as one that only reads ("GETHOURDELTA",
+// "PKG.FUNC"); a trailing "*" declares every routine whose name, or whose
+// package's name, starts with the rest ("RMT_QUERY*"). Case-insensitive.
+void declareReadingRoutine(const QString &name);
+bool routineOnlyReads(const QString &name);
+
 // True when the logon database names an SQLite file ("sqlite:..." or "*.db").
 bool isSqliteName(const QString &logonDatabase);
 // The SQLite file a logon database name refers to, resolved against baseDirectory.
@@ -109,7 +122,7 @@ private:
 class Query {
 public:
     explicit Query(Session *session = nullptr);
-    ~Query();
+    virtual ~Query();
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
 
@@ -132,7 +145,10 @@ public:
     // given text before execution (not a bind).
     void setSubstitution(const QString &name, const QString &text);
 
-    void execute();                      // throws DbError
+    // Runs the statement; throws DbError. Virtual so that a query wrapper
+    // handed to code taking a Query & keeps its own rules (the wrappers
+    // declare it final).
+    virtual void execute();
     // Translates and prepares the statement without running it (unknown
     // tables and columns are reported). Throws DbError.
     void prepare();
@@ -168,13 +184,17 @@ private:
 class Package {
 public:
     explicit Package(Session *session = nullptr);
+    virtual ~Package() = default;
     Session *session() const;
     void setSession(Session *session);
     QString packageName;   // optional prefix: routine "ACCOUNT_BALANS" in package "AUTO_HOUR"
 
-    qint64 callIntegerFunction(const QString &name, const QVariantList &args);  // throws DbError
-    QVariant callFunction(const QString &name, const QVariantList &args);       // throws DbError
-    void callProcedure(const QString &name, const QVariantList &args);          // throws DbError
+    // Throw DbError. callFunction and callProcedure are virtual for the
+    // same reason as Query::execute: the wrapper keeps its rules when it
+    // is handed over as a Package &.
+    qint64 callIntegerFunction(const QString &name, const QVariantList &args);
+    virtual QVariant callFunction(const QString &name, const QVariantList &args);
+    virtual void callProcedure(const QString &name, const QVariantList &args);
 
 private:
     Session *m_session = nullptr;

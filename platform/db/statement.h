@@ -31,12 +31,12 @@ struct Statement {
 };
 
 // Puts the statement into a query: its text and its declared, set
-// variables. The caller executes it (a TNoteQuery, so that writes follow
-// the write and mirror rules) and commits.
+// variables (text, variables and substitutions set before are dropped).
+// The caller executes it; in the client, writes go through a write unit
+// (app/writeunit.h), which applies the write and mirror rules and commits.
 inline void applyStatement(db::Query &query, const Statement &statement)
 {
-    query.close();
-    query.deleteVariables();
+    query.clear();
     query.setSql(statement.text);
     for (const Bind &b : statement.binds) {
         query.declareVariable(b.name, b.type);

@@ -15,37 +15,45 @@ void Executor::showError(QWidget *parent, const QString &message, const QString 
     ui::prompts().show(parent, p);
 }
 
-void applyStatement(db::Query &query, const Statement &statement)
-{
-    query.clear();
-    query.setSql(statement.text);
-    for (const Bind &b : statement.binds) {
-        query.declareVariable(b.name, b.type);
-        query.setVariable(b.name, b.value);
+namespace {
+
+class SessionScope : public WriteScope {
+public:
+    explicit SessionScope(db::Session *session) : m_session(session) {}
+    ~SessionScope() override
+    {
+        if (m_done)
+            return;
+        try {
+            if (m_session->inTransaction())
+                m_session->rollback();
+        } catch (const db::DbError &) {
+        }
     }
-}
-
-int SessionExecutor::execute(const Statement &statement)
-{
-    db::Query q(m_session);
-    applyStatement(q, statement);
-    q.execute();
-    return q.rowsProcessed();
-}
-
-void SessionExecutor::commit()
-{
-    if (m_session->inTransaction())
-        m_session->commit();
-}
-
-void SessionExecutor::rollback()
-{
-    try {
+    int execute(const Statement &statement) override
+    {
+        db::Query q(m_session);
+        applyStatement(q, statement);
+        q.execute();
+        return q.rowsProcessed();
+    }
+    void commit() override
+    {
         if (m_session->inTransaction())
-            m_session->rollback();
-    } catch (const db::DbError &) {
+            m_session->commit();
+        m_done = true;
     }
+
+private:
+    db::Session *m_session;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::unique_ptr<WriteScope> SessionExecutor::openUnit()
+{
+    return std::make_unique<SessionScope>(m_session);
 }
 
 } // namespace grid

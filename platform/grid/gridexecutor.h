@@ -6,24 +6,31 @@
 // runs everything directly on one session.
 
 #include "platform/db/db.h"
+#include "platform/db/statement.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <memory>
+
 class QWidget;
 
 namespace grid {
 
-struct Bind {
-    QString name;                       // without the colon
-    db::VarType type = db::VarType::String;
-    QVariant value;                     // invalid/null = NULL
-};
+using db::Bind;
+using db::Statement;
+using db::applyStatement;
 
-struct Statement {
-    QString text;
-    QList<Bind> binds;
+// One group of writes of a grid (a post, a delete): all of them or none.
+// Destroying it without commit() rolls the writes back; that never throws.
+class WriteScope {
+public:
+    virtual ~WriteScope() = default;
+    // Runs a write statement; returns the rows it changed on the main
+    // server. Throws db::DbError (the group is then rolled back).
+    virtual int execute(const Statement &statement) = 0;
+    virtual void commit() = 0;      // throws db::DbError
 };
 
 class Executor {
@@ -34,11 +41,8 @@ public:
     // False when writes would not reach the database (read-only operation,
     // no right to edit): the grid then shows its rows read-only.
     virtual bool canWrite() const = 0;
-    // Runs a write statement; returns the rows it changed on the main
-    // server. Throws db::DbError.
-    virtual int execute(const Statement &statement) = 0;
-    virtual void commit() = 0;      // throws db::DbError
-    virtual void rollback() = 0;    // never throws
+    // Opens a group of writes.
+    virtual std::unique_ptr<WriteScope> openUnit() = 0;
     // Shows a database error (message of the database, statement text).
     virtual void showError(QWidget *parent, const QString &message, const QString &statement);
 };
@@ -49,16 +53,11 @@ public:
     explicit SessionExecutor(db::Session *session) : m_session(session) {}
     db::Session *readSession() override { return m_session; }
     bool canWrite() const override { return writable; }
-    int execute(const Statement &statement) override;
-    void commit() override;
-    void rollback() override;
+    std::unique_ptr<WriteScope> openUnit() override;
     bool writable = true;
 
 private:
     db::Session *m_session;
 };
-
-// Declares and sets the binds of a statement on a query.
-void applyStatement(db::Query &query, const Statement &statement);
 
 } // namespace grid

@@ -494,18 +494,20 @@ bool TGridModel::runWrites(const QList<Statement> &plan, bool expectRow)
 {
     const Statement *current = nullptr;
     try {
+        // The unit rolls back when it is left by the exception.
+        const std::unique_ptr<WriteScope> unit = m_exec->openUnit();
         bool first = true;
         for (const Statement &s : plan) {
             current = &s;
-            const int n = m_exec->execute(s);
+            const int n = unit->execute(s);
             if (first && expectRow && n == 0)
                 throw db::DbError(kNotFound, s.text);
             first = false;
         }
-        m_exec->commit();
+        current = nullptr;
+        unit->commit();
         return true;
     } catch (const db::DbError &e) {
-        m_exec->rollback();
         m_lastMessage = e.message;
         m_exec->showError(m_parentWidget, e.message, current ? describe(*current) : e.statement);
         return false;

@@ -575,15 +575,24 @@ void TestOracleBase::isReadStatement_data()
     QTest::addColumn<bool>("read");
     QTest::newRow("select") << "SELECT * FROM MAIN" << true;
     QTest::newRow("lower case after blanks") << "  \n\tselect tma from main" << true;
+    QTest::newRow("comment, then select") << "/* list */ -- all\nSELECT 1 FROM DUAL" << true;
+    QTest::newRow("parenthesised select") << "(SELECT 1 FROM DUAL) UNION (SELECT 2 FROM DUAL)" << true;
+    QTest::newRow("with clause") << "WITH A AS (SELECT 1 FROM DUAL) SELECT * FROM A" << true;
     QTest::newRow("update with sub-select") << "UPDATE MAIN SET NAME = (SELECT NAME FROM C_POINTS WHERE ID_POINT = 1)" << false;
     QTest::newRow("insert ... select") << "INSERT INTO X SELECT * FROM Y" << false;
-    QTest::newRow("block calling RMT_QUERY") << "BEGIN LIR.RMT_QUERY_RUN(1); END;" << true;
-    QTest::newRow("AUTO_HOUR anywhere") << "BEGIN AUTO_HOUR.ACCOUNT_BALANS('1', 1); END;" << true;
-    QTest::newRow("rmt_query lower case") << "begin rmt_query(1); end;" << false;
-    QTest::newRow("selection is not select") << "SELECTION" << true;   // the first six characters decide
     QTest::newRow("delete") << "DELETE FROM MAIN" << false;
+    QTest::newRow("select in a comment before a delete") << "-- SELECT\nDELETE FROM MAIN" << false;
+    QTest::newRow("AUTO_HOUR in a literal") << "UPDATE MAIN SET NAME = 'AUTO_HOUR' WHERE TMA = '1'" << false;
+    QTest::newRow("RMT_QUERY in a quoted name") << "DELETE FROM \"RMT_QUERY\"" << false;
+    QTest::newRow("block calling RMT_QUERY") << "BEGIN LIR.RMT_QUERY_RUN(1); END;" << true;
+    QTest::newRow("rmt_query lower case") << "begin rmt_query(1); end;" << true;
+    QTest::newRow("block assigning a reading function") << "BEGIN :R := GETHOURDELTA; END;" << true;
+    QTest::newRow("hourly recalculation writes") << "BEGIN AUTO_HOUR.ACCOUNT_BALANS('1', 1); END;" << false;
+    QTest::newRow("block with DML") << "BEGIN RMT_QUERY(1); DELETE FROM MAIN; END;" << false;
+    QTest::newRow("writing call inside a reading one") << "BEGIN :R := TRUNC_MIN(GET_NEXT_ID('A', 'B'), 0); END;" << false;
+    QTest::newRow("call of a writing routine") << "CALL GET_NEXT_ID('C_LIVE_RAW', 'ID')" << false;
+    QTest::newRow("selection is not select") << "SELECTION" << false;
     QTest::newRow("empty") << "" << false;
-    QTest::newRow("with clause") << "WITH A AS (SELECT 1 FROM DUAL) SELECT * FROM A" << false;
 }
 
 void TestOracleBase::isReadStatement()

@@ -69,9 +69,9 @@ QVariant StructureDb::scalar(const QString &sql)
     return q.field(0);
 }
 
-void StructureDb::seedStructure()
+QStringList structureSeedStatements()
 {
-    const char *const statements[] = {
+    static const char *const statements[] = {
         "INSERT INTO NAME_DIVISION (DIVISION, NAME) VALUES ('001', 'Восточные сети')",
         "INSERT INTO NAME_DIVISION (DIVISION, NAME) VALUES ('002', 'Западные сети')",
         "INSERT INTO NAME_DIVISION (DIVISION, NAME) VALUES ('003', 'Южные сети')",
@@ -86,8 +86,16 @@ void StructureDb::seedStructure()
         "INSERT INTO C_POINTS_COUNTS (ID_PC, ID_POINT, ID_COUNT) VALUES (1, 1, 11)",
         "INSERT INTO C_POINTS_COUNTS (ID_PC, ID_POINT, ID_COUNT) VALUES (2, 1, 12)",
     };
+    QStringList out;
     for (const char *s : statements)
-        exec(QString::fromUtf8(s));
+        out << QString::fromUtf8(s);
+    return out;
+}
+
+void StructureDb::seedStructure()
+{
+    for (const QString &s : structureSeedStatements())
+        exec(s);
 }
 
 void setUserRights(std::initializer_list<int> rights)

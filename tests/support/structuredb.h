@@ -38,5 +38,8 @@ public:
     void seedStructure();
 };
 
+// The statements of seedStructure (for fixtures of their own).
+QStringList structureSeedStatements();
+
 // Gives the session user exactly the right flags listed.
 void setUserRights(std::initializer_list<int> rights);
