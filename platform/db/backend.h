@@ -1,6 +1,7 @@
 #pragma once
 // Internal interface between the session/query classes and the concrete
-// database backends (embedded SQLite, Qt SQL drivers for Oracle/ODBC).
+// database backends (embedded SQLite, PostgreSQL through libpq, Qt SQL
+// drivers for Oracle/ODBC).
 
 #include "platform/db/db.h"
 
@@ -60,6 +61,7 @@ Routine findRoutine(const QString &name);
 
 std::unique_ptr<Backend> openSqliteBackend(Session *session, const QString &path);   // throws DbError
 std::unique_ptr<Backend> openQtSqlBackend(Session *session);                         // throws DbError
+std::unique_ptr<Backend> openPgBackend(Session *session, const QString &logonDatabase); // throws DbError
 
 
 } // namespace db

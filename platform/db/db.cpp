@@ -83,6 +83,25 @@ QString sqlitePath(const QString &name, const QString &baseDirectory)
     return QDir::cleanPath(QDir(base).absoluteFilePath(file));
 }
 
+void setLogonTarget(Session &session, const QString &target, bool create)
+{
+    session.logonUser.clear();
+    session.logonPassword.clear();
+    if (isPostgresName(target)) {
+        session.baseDirectory.clear();
+        session.logonDatabase = target;
+        return;
+    }
+    QString file = target;
+    if (file.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        file = file.mid(7);
+    const QFileInfo fi(file);
+    if (create)
+        createSqliteFile(fi.absoluteFilePath());
+    session.baseDirectory = fi.absolutePath();
+    session.logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+}
+
 // ---------------------------------------------------------------- routines
 
 namespace {
@@ -275,6 +294,8 @@ void Session::logOn()
         return;
     if (isSqliteName(logonDatabase))
         m_backend = openSqliteBackend(this, sqlitePath(logonDatabase, baseDirectory));
+    else if (isPostgresName(logonDatabase))
+        m_backend = openPgBackend(this, logonDatabase);
     else
         m_backend = openQtSqlBackend(this);
     if (afterLogOn)

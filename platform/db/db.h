@@ -58,6 +58,12 @@ bool routineOnlyReads(const QString &name);
 
 // True when the logon database names an SQLite file ("sqlite:..." or "*.db").
 bool isSqliteName(const QString &logonDatabase);
+// True when the logon database names a PostgreSQL server: "pg:" followed by
+// a libpq connection string or URI ("pg:dbname=zolv host=/run/pg",
+// "pg:zolv"), or a URI "postgresql://host:port/dbname?sslmode=require".
+bool isPostgresName(const QString &logonDatabase);
+// The libpq connection string or URI of such a name ("pg:" removed).
+QString postgresConnectionInfo(const QString &logonDatabase);
 // The SQLite file a logon database name refers to, resolved against baseDirectory.
 QString sqlitePath(const QString &logonDatabase, const QString &baseDirectory);
 // Creates an empty SQLite database file (WAL journal). An existing database
@@ -83,7 +89,9 @@ public:
     Session &operator=(const Session &) = delete;
 
     // "sqlite:<file>" or a name ending in ".db": SQLite file, relative to
-    // the base directory; anything else: Oracle net service name (OCI) or
+    // the base directory; "pg:..." or "postgresql://...": PostgreSQL server
+    // (see isPostgresName; logonUser and logonPassword are the server's
+    // role and password); anything else: Oracle net service name (OCI) or
     // an ODBC data source of that name.
     QString logonDatabase;
     QString logonUser;
@@ -107,17 +115,24 @@ public:
     // Runs after every successful logOn.
     std::function<void(Session &)> afterLogOn;
 
-    QString backendName() const;  // "sqlite", "oci", "odbc" or empty
+    QString backendName() const;  // "sqlite", "postgres", "oci", "odbc" or empty
     Backend *backend() const;
 
-    // The statement as the connected backend runs it (the SQLite dialect
-    // translation; other backends get the text unchanged). Throws DbError
+    // The statement as the connected backend runs it (the SQLite or
+    // PostgreSQL dialect translation; other backends get the text unchanged). Throws DbError
     // when the statement cannot be translated.
     QString translate(const QString &oracleText);
 
 private:
     std::unique_ptr<Backend> m_backend;
 };
+
+// Points a session at a database named on a command line: a PostgreSQL
+// name (isPostgresName; role and password from the name, PGUSER,
+// PGPASSWORD or ~/.pgpass, as libpq reads them) or an SQLite file path
+// relative to the current directory. With create, a missing SQLite file
+// is created empty.
+void setLogonTarget(Session &session, const QString &target, bool create = false);
 
 class Query {
 public:

@@ -65,19 +65,29 @@ bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_')
 
 class Translator {
 public:
-    Translator(const QString &text, SchemaInfo *schema) : m_text(text), m_schema(schema) {}
+    Translator(const QString &text, SchemaInfo *schema, Target target)
+        : m_text(text), m_schema(schema), m_pg(target == Target::Postgres) {}
     Translation run();
 
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw DbError(QStringLiteral("ORA-03001: unimplemented feature on the embedded database: ") + what,
+        throw DbError((m_pg ? QStringLiteral("ORA-03001: unimplemented feature on PostgreSQL: ")
+                            : QStringLiteral("ORA-03001: unimplemented feature on the embedded database: "))
+                          + what,
                       m_text, 3001);
     }
 
     std::vector<Node> tokenize();
     Nodes buildTree(const std::vector<Node> &toks, size_t &pos, bool inGroup, bool inCase);
-    QString serialize(const Nodes &nodes) const;
+    // With params (PostgreSQL), bind variables become $1, $2, ... in order
+    // of first appearance and their names are appended to params.
+    QString serialize(const Nodes &nodes, QStringList *params = nullptr) const;
+    void pgRewrite(Nodes &list);
+    void pgTypes(Nodes &col);
+    void pgClientCalls(Nodes &list);
+    void pgCheckRoutines(const Nodes &list);
+    QString routineOf(const Node &n) const;
     static QString oracleName(const Nodes &nodes);
 
     void nameItems(Nodes &list);
@@ -114,6 +124,13 @@ private:
     SchemaInfo *m_schema;
     QStringList m_routines;
     bool m_forUpdate = false;
+    bool m_pg = false;
+    struct PendingCall {
+        QString param;
+        QString routine;
+        Nodes args;
+    };
+    std::vector<PendingCall> m_clientCalls;
 };
 
 // ---------------------------------------------------------------- tokenizer
@@ -299,7 +316,7 @@ Nodes Translator::buildTree(const std::vector<Node> &toks, size_t &pos, bool inG
     return out;
 }
 
-QString Translator::serialize(const Nodes &nodes) const
+QString Translator::serialize(const Nodes &nodes, QStringList *params) const
 {
     QString out;
     const Node *prev = nullptr;
@@ -311,9 +328,20 @@ QString Translator::serialize(const Nodes &nodes) const
                 out += QLatin1Char(' ');
         }
         switch (n.k) {
-        case K::Group: out += QLatin1Char('(') + serialize(n.kids) + QLatin1Char(')'); break;
-        case K::Case: out += QLatin1String("CASE ") + serialize(n.kids) + QLatin1String(" END"); break;
-        case K::Bind: out += QLatin1Char(':') + n.s; break;
+        case K::Group: out += QLatin1Char('(') + serialize(n.kids, params) + QLatin1Char(')'); break;
+        case K::Case: out += QLatin1String("CASE ") + serialize(n.kids, params) + QLatin1String(" END"); break;
+        case K::Bind:
+            if (params) {
+                qsizetype k = params->indexOf(n.s);
+                if (k < 0) {
+                    params->append(n.s);
+                    k = params->size() - 1;
+                }
+                out += QLatin1Char('$') + QString::number(k + 1);
+            } else {
+                out += QLatin1Char(':') + n.s;
+            }
+            break;
         default: out += n.s; break;
         }
         prev = &n;
@@ -512,6 +540,12 @@ void Translator::nameItems(Nodes &list)
         const QString alias = takeAlias(copy);
         if (!alias.isEmpty() || copy.empty() || isStar(copy))
             continue;
+        if (auto ref = columnRef(copy); ref && m_pg && ref->second == QLatin1String("ROWID")) {
+            item.push_back(word(QStringLiteral("AS")));
+            Node a; a.k = K::QWord; a.s = QStringLiteral("\"ROWID\"");
+            item.push_back(a);
+            continue;
+        }
         if (auto ref = columnRef(copy)) {
             // SYSDATE and bare routine calls look like columns but are expressions
             const QString &w = ref->second;
@@ -552,6 +586,10 @@ void Translator::rewriteTokens(Nodes &list, bool ddlText)
         const bool afterDot = i > 0 && list[i - 1].isOp(".");
         const bool beforeDot = i + 1 < list.size() && list[i + 1].isOp(".");
         const bool call = i + 1 < list.size() && list[i + 1].k == K::Group;
+        if (m_pg && !ddlText && n.s == QLatin1String("ROWID") && !beforeDot && !call) {
+            n.s = QStringLiteral("CTID");   // the row's address on this server, as Oracle's ROWID
+            continue;
+        }
         if (afterDot) {
             if (n.s == QLatin1String("NEXTVAL") || n.s == QLatin1String("CURRVAL"))
                 fail(QStringLiteral("sequence ") + n.s);
@@ -1221,6 +1259,12 @@ std::vector<std::pair<QString, ItemKind>> Translator::processSimpleSelect(Nodes 
         parts[OrderBy] = joinWith(terms, op(QStringLiteral(",")));
     }
 
+    // PostgreSQL: stored routines in a query without tables run in the client
+    if (m_pg && (!hasFrom || dropFrom)) {
+        pgClientCalls(parts[Items]);
+        pgClientCalls(parts[Where]);
+    }
+
     // reassemble
     Nodes out = head;
     out.insert(out.end(), parts[Items].begin(), parts[Items].end());
@@ -1255,6 +1299,14 @@ std::vector<std::pair<QString, ItemKind>> Translator::processSimpleSelect(Nodes 
         out.push_back(word(QStringLiteral("LIMIT")));
         out.push_back(num(QString::number(*limit)));
     }
+    if (m_pg && !parts[ForUpdate].empty()) {
+        // the rows stay locked until commit or rollback; "OF column" names
+        // columns in Oracle and tables here, so every table is locked
+        out.push_back(word(QStringLiteral("FOR")));
+        out.push_back(word(QStringLiteral("UPDATE")));
+        if (containsWord(parts[ForUpdate], "NOWAIT", false))
+            out.push_back(word(QStringLiteral("NOWAIT")));
+    }
     list = std::move(out);
     return result;
 }
@@ -1271,6 +1323,8 @@ void Translator::ddl(Nodes &list)
             // are expressions need parentheses; length semantics are dropped
             std::vector<Nodes> cols = splitCommas(list[g].kids);
             for (Nodes &col : cols) {
+                if (m_pg)
+                    pgTypes(col);
                 for (size_t k = 0; k < col.size(); ++k) {
                     if (col[k].k == K::Group) {
                         auto &kids = col[k].kids;
@@ -1332,6 +1386,12 @@ void Translator::ddl(Nodes &list)
         }
         if (list.size() > 4 && !list[4].isWord("COLUMN") && !list[4].isWord("CONSTRAINT"))
             list.insert(list.begin() + 4, word(QStringLiteral("COLUMN")));
+        if (m_pg && list.size() > 5 && list[4].isWord("COLUMN")) {
+            Nodes col(list.begin() + 5, list.end());
+            pgTypes(col);
+            list.erase(list.begin() + 5, list.end());
+            list.insert(list.end(), col.begin(), col.end());
+        }
         return;
     }
     if (list.size() >= 2 && list[0].isWord("CREATE") && !list[1].isWord("TABLE") && !list[1].isWord("INDEX")
@@ -1345,6 +1405,8 @@ void Translator::ddl(Nodes &list)
 // OZ_NUMBER / OZ_VARCHAR, which do what Oracle does.
 std::optional<Nodes> Translator::wrapForColumn(const Nodes &expr, const QString &table, const QString &column)
 {
+    if (m_pg)
+        return std::nullopt;   // PostgreSQL's NUMERIC(p,s) and VARCHAR(n) behave as Oracle's
     if (!m_schema || expr.empty() || (expr.size() == 1 && expr[0].isWord("NULL")) || expr[0].isWord("DEFAULT"))
         return std::nullopt;
     const QHash<QString, QString> *cols = m_schema->tableColumns(table);
@@ -1447,6 +1509,7 @@ Translation Translator::block(const std::vector<Node> &toks)
         ++statements;
         QString target;
         size_t s = 0;
+        QString routineName;
         if (stmt.size() >= 2 && stmt[0].k == K::Bind && stmt[1].isOp(":=")) { target = stmt[0].s; s = 2; }
         if (s < stmt.size() && stmt[s].isWord("NULL") && stmt.size() == s + 1) { stmt.clear(); return; }
         for (size_t k = s; k < stmt.size(); ++k)
@@ -1460,6 +1523,7 @@ Translation Translator::block(const std::vector<Node> &toks)
             QString name = stmt[s].s;
             size_t k = s + 1;
             while (k + 1 < stmt.size() && stmt[k].isOp(".") && stmt[k + 1].k == K::Word) { name += QLatin1Char('.') + stmt[k + 1].s; k += 2; }
+            routineName = name;
             if (target.isEmpty() && !hasRoutine(name))
                 throw DbError(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared").arg(name),
                               m_text, 6550);
@@ -1474,7 +1538,24 @@ Translation Translator::block(const std::vector<Node> &toks)
         rewriteConcat(tree);
         processSelect(tree, nullptr);
         checkLeftovers(tree);
-        tr.calls.push_back({target, serialize(tree)});
+        BlockCall call;
+        call.target = target;
+        call.sql = serialize(tree);
+        if (m_pg) {
+            // the routine runs in the client; the server computes its arguments
+            if (tree.size() != 3 || tree[1].k != K::Word || tree[2].k != K::Group || !hasRoutine(routineName))
+                fail(QStringLiteral("PL/SQL statement other than a call of a known routine"));
+            call.routine = routineName;
+            Nodes args = tree[2].kids;
+            if (!args.empty()) {
+                Nodes sel{word(QStringLiteral("SELECT"))};
+                sel.insert(sel.end(), args.begin(), args.end());
+                pgRewrite(sel);
+                pgCheckRoutines(sel);
+                call.argsSql = serialize(sel, &call.argParams);
+            }
+        }
+        tr.calls.push_back(call);
         stmt.clear();
     };
     for (size_t k = 1; k < end; ++k) {
@@ -1517,6 +1598,10 @@ Translation Translator::run()
         tr.kind = StatementKind::Write;
     } else if (first.isWord("CREATE") || first.isWord("DROP") || first.isWord("ALTER")) {
         tr.kind = StatementKind::Ddl;
+    } else if (m_pg && first.isWord("LOCK") && toks.size() >= 3 && toks[1].isWord("TABLE")) {
+        tr.kind = StatementKind::Write;   // LOCK TABLE t IN ... MODE: the same on PostgreSQL
+        tr.sql = serialize(tree);
+        return tr;
     } else if (first.isWord("TRUNCATE") && toks.size() >= 3 && toks[1].isWord("TABLE")) {
         tr.kind = StatementKind::Write;
         tree = {word(QStringLiteral("DELETE")), word(QStringLiteral("FROM"))};
@@ -1571,16 +1656,252 @@ Translation Translator::run()
         ddl(tree);
     }
     checkLeftovers(tree);
-    tr.sql = serialize(tree);
+    if (m_pg) {
+        pgRewrite(tree);
+        pgCheckRoutines(tree);
+        tr.sql = serialize(tree, &tr.params);
+        for (PendingCall &c : m_clientCalls) {
+            ClientCall call;
+            call.param = c.param;
+            call.routine = c.routine;
+            if (!c.args.empty()) {
+                Nodes sel{word(QStringLiteral("SELECT"))};
+                sel.insert(sel.end(), c.args.begin(), c.args.end());
+                pgRewrite(sel);
+                pgCheckRoutines(sel);
+                call.argsSql = serialize(sel, &call.argParams);
+            }
+            tr.clientCalls.push_back(call);
+        }
+    } else {
+        tr.sql = serialize(tree);
+    }
     tr.forUpdate = m_forUpdate;
     tr.routines = m_routines;
     tr.routines.removeDuplicates();
     return tr;
 }
 
-Translation translate(const QString &oracleText, SchemaInfo *schema)
+// ---------------------------------------------------------------- PostgreSQL
+
+// The registered routine a call node names ("AUTO_HOUR__ACCOUNT_BALANS" ->
+// "AUTO_HOUR.ACCOUNT_BALANS"), or empty.
+QString Translator::routineOf(const Node &n) const
 {
-    Translator t(oracleText, schema);
+    if (n.k != K::Word)
+        return {};
+    for (const QString &r : m_routines)
+        if (sqlFunctionName(r) == n.s)
+            return r;
+    return {};
+}
+
+// Routine calls in a query without tables become bind variables computed
+// by the client (the routines are the client's stand-ins).
+void Translator::pgClientCalls(Nodes &list)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        Node &n = list[i];
+        if ((n.k == K::Group || n.k == K::Case) && !startsSelect(n.kids)) {
+            pgClientCalls(n.kids);
+            continue;
+        }
+        if (i + 1 >= list.size() || list[i + 1].k != K::Group)
+            continue;
+        const QString routine = routineOf(n);
+        if (routine.isEmpty())
+            continue;
+        PendingCall call;
+        call.param = QStringLiteral("ZZ_ROUTINE_%1").arg(m_clientCalls.size() + 1);
+        call.routine = routine;
+        call.args = list[i + 1].kids;
+        Node b; b.k = K::Bind; b.s = call.param;
+        m_clientCalls.push_back(std::move(call));
+        list.erase(list.begin() + i + 1);
+        list[i] = b;
+    }
+}
+
+// Routines left inside a query that reads tables run on the server: only
+// those the function library defines can.
+void Translator::pgCheckRoutines(const Nodes &list)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Node &n = list[i];
+        if (n.k == K::Group || n.k == K::Case) {
+            pgCheckRoutines(n.kids);
+            continue;
+        }
+        if (i + 1 >= list.size() || list[i + 1].k != K::Group)
+            continue;
+        const QString routine = routineOf(n);
+        if (routine.isEmpty() || routine == QLatin1String("TRUNC_MIN") || routine == QLatin1String("GETSTRQUALITY"))
+            continue;
+        fail(QStringLiteral("stored routine %1 inside a query that reads tables").arg(routine));
+    }
+}
+
+namespace {
+
+Node caseNode(Nodes kids)
+{
+    Node c;
+    c.k = K::Case;
+    c.kids = std::move(kids);
+    return c;
+}
+
+Node strNode(const QString &quoted)
+{
+    Node n;
+    n.k = K::Str;
+    n.s = quoted;
+    return n;
+}
+
+void append(Nodes &out, const Nodes &more) { out.insert(out.end(), more.begin(), more.end()); }
+
+} // namespace
+
+// Oracle's functions with PostgreSQL's names or library functions of the
+// same meaning. Runs after the query passes, so it sees Oracle's names.
+void Translator::pgRewrite(Nodes &list)
+{
+    for (Node &n : list)
+        if (n.k == K::Group || n.k == K::Case)
+            pgRewrite(n.kids);
+    for (size_t i = 0; i < list.size(); ++i) {
+        Node &n = list[i];
+        if (n.k != K::Word || i + 1 >= list.size() || list[i + 1].k != K::Group)
+            continue;
+        if (i > 0 && list[i - 1].isOp("."))
+            continue;
+        const std::vector<Nodes> args = splitCommas(list[i + 1].kids);
+        const QString f = n.s;
+        std::optional<Nodes> replacement;
+        if (f == QLatin1String("NVL")) {
+            n.s = QStringLiteral("COALESCE");
+        } else if (f == QLatin1String("NVL2") && args.size() == 3) {
+            Nodes k{word(QStringLiteral("WHEN")), group(args[0]), word(QStringLiteral("IS")), word(QStringLiteral("NOT")),
+                    word(QStringLiteral("NULL")), word(QStringLiteral("THEN"))};
+            append(k, args[1]);
+            k.push_back(word(QStringLiteral("ELSE")));
+            append(k, args[2]);
+            replacement = Nodes{caseNode(std::move(k))};
+        } else if (f == QLatin1String("DECODE") && args.size() >= 3) {
+            // NULL matches NULL
+            Nodes k;
+            size_t a = 1;
+            for (; a + 1 < args.size(); a += 2) {
+                k.push_back(word(QStringLiteral("WHEN")));
+                k.push_back(group(args[0]));
+                for (const char *w : {"IS", "NOT", "DISTINCT", "FROM"})
+                    k.push_back(word(QString::fromLatin1(w)));
+                k.push_back(group(args[a]));
+                k.push_back(word(QStringLiteral("THEN")));
+                append(k, args[a + 1]);
+            }
+            if (a < args.size()) {
+                k.push_back(word(QStringLiteral("ELSE")));
+                append(k, args[a]);
+            }
+            replacement = Nodes{caseNode(std::move(k))};
+        } else if ((f == QLatin1String("GREATEST") || f == QLatin1String("LEAST")) && !args.empty()) {
+            // any NULL argument gives NULL
+            Nodes k{word(QStringLiteral("WHEN"))};
+            for (size_t a = 0; a < args.size(); ++a) {
+                if (a) k.push_back(word(QStringLiteral("OR")));
+                k.push_back(group(args[a]));
+                k.push_back(word(QStringLiteral("IS")));
+                k.push_back(word(QStringLiteral("NULL")));
+            }
+            k.push_back(word(QStringLiteral("THEN")));
+            k.push_back(word(QStringLiteral("NULL")));
+            k.push_back(word(QStringLiteral("ELSE")));
+            k.push_back(word(f));
+            k.push_back(list[i + 1]);
+            replacement = Nodes{caseNode(std::move(k))};
+        } else if (f == QLatin1String("OZ_CONCAT")) {
+            // NULL is an empty text; an empty result is NULL
+            Nodes inner;
+            for (size_t a = 0; a < args.size(); ++a) {
+                if (a) inner.push_back(op(QStringLiteral(",")));
+                inner.push_back(word(QStringLiteral("OZ_TXT")));
+                inner.push_back(group(args[a]));
+            }
+            replacement = Nodes{word(QStringLiteral("NULLIF")),
+                                group({word(QStringLiteral("CONCAT")), group(inner), op(QStringLiteral(",")), strNode(QStringLiteral("''"))})};
+        } else if (f == QLatin1String("TO_DATE") || f == QLatin1String("SUBSTR") || f == QLatin1String("INSTR")
+                   || f == QLatin1String("MOD") || (f == QLatin1String("TO_CHAR") && args.size() == 1)
+                   || (f == QLatin1String("TO_NUMBER") && args.size() == 1)) {
+            n.s = QStringLiteral("OZ_") + f;
+        } else if (f == QLatin1String("REPLACE") || f == QLatin1String("TRIM") || f == QLatin1String("LTRIM")
+                   || f == QLatin1String("RTRIM") || f == QLatin1String("LPAD") || f == QLatin1String("RPAD")
+                   || f == QLatin1String("TRANSLATE")) {
+            // an empty result is NULL
+            Node call = list[i + 1];
+            if (f == QLatin1String("REPLACE") && args.size() == 2) {
+                call.kids.push_back(op(QStringLiteral(",")));
+                call.kids.push_back(strNode(QStringLiteral("''")));
+            }
+            replacement = Nodes{word(QStringLiteral("NULLIF")),
+                                group({word(f), call, op(QStringLiteral(",")), strNode(QStringLiteral("''"))})};
+        }
+        if (replacement) {
+            list.erase(list.begin() + i, list.begin() + i + 2);
+            list.insert(list.begin() + i, replacement->begin(), replacement->end());
+            i += replacement->size() - 1;
+        }
+    }
+}
+
+// Oracle's column types as PostgreSQL types of the same meaning: DATE keeps
+// whole seconds, NUMBER is decimal.
+void Translator::pgTypes(Nodes &col)
+{
+    if (col.size() < 2 || col[0].isWord("CONSTRAINT") || col[0].isWord("PRIMARY") || col[0].isWord("UNIQUE")
+        || col[0].isWord("CHECK") || col[0].isWord("FOREIGN"))
+        return;
+    Node &t = col[1];
+    if (t.k != K::Word)
+        return;
+    const bool sized = col.size() > 2 && col[2].k == K::Group;
+    if (t.s == QLatin1String("VARCHAR2") || t.s == QLatin1String("NVARCHAR2")) {
+        t.s = QStringLiteral("VARCHAR");
+    } else if (t.s == QLatin1String("NUMBER")) {
+        t.s = QStringLiteral("NUMERIC");
+        if (sized && !col[2].kids.empty() && col[2].kids[0].isOp("*")) {
+            col[2].kids[0] = num(QStringLiteral("38"));
+        }
+    } else if (t.s == QLatin1String("INTEGER") || t.s == QLatin1String("INT") || t.s == QLatin1String("SMALLINT")) {
+        t.s = QStringLiteral("NUMERIC");
+        col.insert(col.begin() + 2, group({num(QStringLiteral("38"))}));
+    } else if (t.s == QLatin1String("FLOAT") || t.s == QLatin1String("REAL")) {
+        t.s = QStringLiteral("NUMERIC");
+        if (sized) col.erase(col.begin() + 2);
+    } else if (t.s == QLatin1String("DATE")) {
+        t.s = QStringLiteral("TIMESTAMP");
+        col.insert(col.begin() + 2, group({num(QStringLiteral("0"))}));
+    } else if (t.s == QLatin1String("CLOB") || t.s == QLatin1String("NCLOB")
+               || (t.s == QLatin1String("LONG") && !(col.size() > 2 && col[2].isWord("RAW")))) {
+        t.s = QStringLiteral("TEXT");
+    } else if (t.s == QLatin1String("BLOB") || t.s == QLatin1String("RAW")) {
+        t.s = QStringLiteral("BYTEA");
+        if (sized) col.erase(col.begin() + 2);
+    } else if (t.s == QLatin1String("LONG")) {   // LONG RAW
+        t.s = QStringLiteral("BYTEA");
+        col.erase(col.begin() + 2);
+    } else if (t.s == QLatin1String("NCHAR")) {
+        t.s = QStringLiteral("CHAR");
+    }
+    // a computed column is stored
+    for (Node &n : col)
+        if (n.isWord("VIRTUAL")) n.s = QStringLiteral("STORED");
+}
+
+Translation translate(const QString &oracleText, SchemaInfo *schema, Target target)
+{
+    Translator t(oracleText, schema, target);
     return t.run();
 }
 

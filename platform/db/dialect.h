@@ -1,7 +1,8 @@
 #pragma once
-// Oracle's SQL on SQLite: a tokenizer and a small clause-level parser that
-// rewrite a statement in Oracle text into SQLite text with the same meaning.
-// Constructs that cannot be rewritten faithfully raise DbError naming them.
+// Oracle's SQL on SQLite and PostgreSQL: a tokenizer and a small
+// clause-level parser that rewrite a statement in Oracle text into the
+// target's text with the same meaning. Constructs that cannot be rewritten
+// faithfully raise DbError naming them.
 
 #include "platform/db/db.h"
 
@@ -24,6 +25,7 @@ public:
 };
 
 enum class StatementKind { Select, Write, Ddl, Block, Commit, Rollback };
+enum class Target { Sqlite, Postgres };
 enum class ItemKind : std::uint8_t { Other, Date, Star };
 
 // One call of an anonymous block: sql is "SELECT f(...)", target the
@@ -31,6 +33,22 @@ enum class ItemKind : std::uint8_t { Other, Date, Star };
 struct BlockCall {
     QString target;
     QString sql;
+    // PostgreSQL: the routine (name as registered) runs in the client; its
+    // arguments are computed by argsSql ("SELECT a1, a2", empty without
+    // arguments) whose bind variables are argParams ($1, $2, ...).
+    QString routine;
+    QString argsSql;
+    QStringList argParams;
+};
+
+// PostgreSQL: a stored-routine call in a query without tables, computed by
+// the client before the query runs and passed to it as the bind variable
+// param.
+struct ClientCall {
+    QString param;
+    QString routine;
+    QString argsSql;
+    QStringList argParams;
 };
 
 struct Translation {
@@ -40,10 +58,18 @@ struct Translation {
     std::vector<BlockCall> calls;      // Block
     QStringList routines;              // registered routines the text calls (names as registered)
     bool forUpdate = false;            // SELECT ... FOR UPDATE: take the write lock first
+    QStringList params;                // PostgreSQL: bind variable of $1, $2, ... (upper case)
+    std::vector<ClientCall> clientCalls;   // PostgreSQL, in order of evaluation
 };
 
 // Throws DbError(message, oracleText) for text it cannot translate.
-Translation translate(const QString &oracleText, SchemaInfo *schema);
+Translation translate(const QString &oracleText, SchemaInfo *schema, Target target = Target::Sqlite);
+
+// Oracle's built-in functions and date arithmetic for the PostgreSQL
+// target, as statements that create them (idempotent), and the version
+// the backend checks at log-on.
+QStringList postgresLibrary();
+int postgresLibraryVersion();
 
 // The SQL function name under which a registered routine is reachable on
 // SQLite ("AUTO_HOUR.ACCOUNT_BALANS" -> "AUTO_HOUR__ACCOUNT_BALANS").

@@ -37,7 +37,7 @@ QTextStream &out()
 int usage()
 {
     QTextStream err(stderr);
-    err << "usage: zolvpoll FILE [--server-number K] [--no-liveness] [--interval-ms M] [--backfill-days D]\n";
+    err << "usage: zolvpoll DB [--server-number K] [--no-liveness] [--interval-ms M] [--backfill-days D]\n";
     return 2;
 }
 
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     }
     if (options.databaseFile.isEmpty())
         return usage();
-    if (!QFileInfo(options.databaseFile).isFile()) {
+    if (!db::isPostgresName(options.databaseFile) && !QFileInfo(options.databaseFile).isFile()) {
         QTextStream(stderr) << "zolvpoll: " << options.databaseFile
                             << " does not exist (create it with \"zolvdb demo FILE\")\n";
         return 1;

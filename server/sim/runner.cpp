@@ -20,10 +20,8 @@ Runner::~Runner()
 
 void Runner::start()
 {
-    const QFileInfo fi(m_options.databaseFile);
     m_session = std::make_unique<db::Session>();
-    m_session->baseDirectory = fi.absolutePath();
-    m_session->logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    db::setLogonTarget(*m_session, m_options.databaseFile);
     m_session->logOn();
     m_sim = std::make_unique<PollingSimulator>(*m_session, m_options.simulator, m_log);
     m_sim->loadConfiguration();

@@ -17,7 +17,7 @@ namespace db { class Session; }
 namespace sim {
 
 struct RunnerOptions {
-    QString databaseFile;          // SQLite file
+    QString databaseFile;          // SQLite file or PostgreSQL name (db::setLogonTarget)
     Options simulator;
     int intervalMs = 1000;         // polling and telemechanics steps
     int livenessMs = 3000;         // C_ON_LINE stamps

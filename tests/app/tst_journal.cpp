@@ -24,7 +24,7 @@ struct JournalFixture {
             return;
         QFile ini(QDir(db.directory()).filePath("vexu.ini"));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Alias]\r\nSERVER_NAME=test.db\r\n");
+            ini.write("[Alias]\r\nSERVER_NAME=" + db.logonDatabase().toUtf8() + "\r\n");
         ini.close();
         db.session().logOff();
         base = std::make_unique<TFOracleBase>(db.directory());

@@ -42,7 +42,7 @@ struct LoginFixture {
             return;
         QFile ini(QDir(db.directory()).filePath("vexu.ini"));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Alias]\r\nSERVER_NAME=test.db\r\n");
+            ini.write("[Alias]\r\nSERVER_NAME=" + db.logonDatabase().toUtf8() + "\r\n");
         ini.close();
         db.session().logOff();   // the session object has its own connection
         base = std::make_unique<TFOracleBase>(db.directory());

@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "schema/schema.h"
 #include "server/routines.h"
+#include "support/testserver.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -64,9 +65,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         server::registerStandIns();
         db::registerRoutine(QStringLiteral("SEVEN"), [](db::Session &, const QVariantList &) { return QVariant(7); });
-        db::createSqliteFile(m_dir.filePath(QStringLiteral("d.db")));
         m_s.baseDirectory = m_dir.path();
-        m_s.logonDatabase = QStringLiteral("sqlite:d.db");
+        m_s.logonDatabase = testserver::freshDatabase(m_dir.path(), QStringLiteral("d"));
         m_s.logOn();
         exec(m_s, QStringLiteral("CREATE TABLE T (ID NUMBER(10), NAME VARCHAR2(20), D DATE, PRIMARY KEY (ID))"));
         exec(m_s, QStringLiteral("CREATE TABLE U (ID NUMBER(10), V VARCHAR2(20), CNT NUMBER DEFAULT 0)"));
@@ -76,9 +76,8 @@ private Q_SLOTS:
         exec(m_s, QStringLiteral("INSERT INTO U (ID, V) VALUES (1, 'u1')"));
         m_s.commit();
 
-        db::createSqliteFile(m_dir.filePath(QStringLiteral("schema.db")));
         m_schema.baseDirectory = m_dir.path();
-        m_schema.logonDatabase = QStringLiteral("schema.db");
+        m_schema.logonDatabase = testserver::freshDatabase(m_dir.path(), QStringLiteral("schema"));
         m_schema.logOn();
         schema::createSchema(m_schema);   // holds the archive table BASE_01 as well
     }

@@ -13,7 +13,7 @@ StructureDb::StructureDb()
         return;
     QFile ini(QDir(db.directory()).filePath(QStringLiteral("vexu.ini")));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write("[Alias]\r\nSERVER_NAME=test.db\r\n");
+        ini.write("[Alias]\r\nSERVER_NAME=" + db.logonDatabase().toUtf8() + "\r\n");
     ini.close();
     db.session().logOff();
     SetTempTmpDirectory(db.directory());

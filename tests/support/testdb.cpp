@@ -2,6 +2,7 @@
 
 #include "schema/schema.h"
 #include "server/routines.h"
+#include "testserver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,6 +18,7 @@ const QString kFileName = QStringLiteral("test.db");
 struct Template {
     QTemporaryDir dir;
     QString error;
+    QString database;   // PostgreSQL: the template database
     QString path() const { return QDir(dir.path()).filePath(kFileName); }
 };
 
@@ -24,6 +26,22 @@ const Template &schemaTemplate()
 {
     static const std::unique_ptr<Template> tmpl = [] {
         auto t = std::make_unique<Template>();
+        if (testserver::postgres()) {
+            t->error = testserver::unavailable();
+            if (!t->error.isEmpty())
+                return t;
+            try {
+                db::Session session;
+                session.logonDatabase = testserver::copyDatabase(QStringLiteral("template0"));
+                t->database = testserver::databaseOf(session.logonDatabase);
+                session.logOn();
+                schema::createSchema(session);
+                session.logOff();
+            } catch (const db::DbError &e) {
+                t->error = e.message + QStringLiteral("\n") + e.statement;
+            }
+            return t;
+        }
         if (!t->dir.isValid()) {
             t->error = QStringLiteral("cannot create a temporary directory");
             return t;
@@ -54,6 +72,18 @@ TestDb::TestDb()
         m_error = QStringLiteral("schema template: ") + tmpl.error;
         return;
     }
+    if (testserver::postgres()) {
+        m_session.baseDirectory = m_dir.path();
+        try {
+            m_logon = testserver::copyDatabase(tmpl.database);
+            m_session.logonDatabase = m_logon;
+            m_session.logOn();
+        } catch (const db::DbError &e) {
+            m_error = e.message;
+        }
+        return;
+    }
+    m_logon = kFileName;
     if (!m_dir.isValid() || !QFile::copy(tmpl.path(), fileName())) {
         m_error = QStringLiteral("cannot copy the schema template to ") + fileName();
         return;
@@ -71,6 +101,11 @@ TestDb::TestDb()
 TestDb::~TestDb()
 {
     m_session.logOff();
+}
+
+QString TestDb::logonDatabase() const
+{
+    return m_logon;
 }
 
 QString TestDb::fileName() const

@@ -13,6 +13,8 @@
 //
 // Every TestDb starts from a copy of one schema built once per process, so
 // creating many is cheap. The file and directory vanish with the object.
+// With ZOLV_TEST_BACKEND=postgres (support/testserver.h) the database is a
+// fresh PostgreSQL database copied from a template database instead.
 // The stand-ins record their calls in STANDIN_CALLS; read them with
 // server::recordedCalls(db.session(), "GET_NEXT_ID") (server/routines.h).
 // No user rows exist: a test that logs in inserts its own USER_PSW row.
@@ -34,7 +36,10 @@ public:
 
     db::Session &session() { return m_session; }
     QString directory() const { return m_dir.path(); }   // the session's base directory
-    QString fileName() const;                            // absolute path of the database file
+    QString fileName() const;                            // absolute path of the database file (SQLite)
+    // The session's logon database: what vexu.ini's SERVER_NAME names
+    // ("test.db" relative to directory(), or the PostgreSQL name).
+    QString logonDatabase() const;
 
     // Runs one statement (Oracle text) on the session; throws db::DbError.
     void exec(const QString &sql);
@@ -43,6 +48,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_logon;
     db::Session m_session;
     QString m_error;
 };

@@ -1,6 +1,6 @@
-// zolvdb demo FILE [--scale N] [--password P]
+// zolvdb demo DB [--scale N] [--password P]
 //
-// Creates FILE with the schema when it has none and fills it with the
+// Creates DB (an SQLite file or a PostgreSQL database) with the schema when it has none and fills it with the
 // demonstration installation (demo/). The demo users' password is a
 // documented demo setting ("demo" unless --password is given); it is
 // printed at the end so that the demo can be logged into.
@@ -19,7 +19,7 @@ int zolvdbDemo(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     auto usage = [&] {
-        err << "usage: zolvdb demo FILE [--scale N] [--password P]\n";
+        err << "usage: zolvdb demo DB [--scale N] [--password P]\n";
         return 2;
     };
     QString file;
@@ -48,11 +48,8 @@ int zolvdbDemo(const QStringList &args)
 
     QElapsedTimer timer;
     timer.start();
-    const QFileInfo fi(file);
-    db::createSqliteFile(fi.absoluteFilePath());
     db::Session session;
-    session.baseDirectory = fi.absolutePath();
-    session.logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    db::setLogonTarget(session, file, true);
     session.logOn();
     if (!schema::hasSchema(session)) {
         schema::createSchema(session);
@@ -68,6 +65,6 @@ int zolvdbDemo(const QStringList &args)
         << QString::number(seconds, 'f', 1) << " s\n";
     out << "log in as " << sum.adminName << " with the demo password \"" << sum.password
         << "\" (every demo user has it), e.g. zolv " << sum.adminName << "/" << sum.password
-        << "@sqlite:" << fi.fileName() << "\n";
+        << "@" << (db::isPostgresName(file) ? file : QStringLiteral("sqlite:") + QFileInfo(file).fileName()) << "\n";
     return 0;
 }

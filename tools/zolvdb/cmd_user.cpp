@@ -1,4 +1,4 @@
-// zolvdb user FILE TABNUM [--name N] [--password P | --password-stdin]
+// zolvdb user DB TABNUM [--name N] [--password P | --password-stdin]
 //             [--allname A] [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]
 // Adds or changes a login of the client.
 
@@ -17,14 +17,12 @@ int cmdUser(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (args.size() < 2) {
-        err << "usage: zolvdb user FILE TABNUM [--name N] [--password P | --password-stdin] [--allname A]"
+        err << "usage: zolvdb user DB TABNUM [--name N] [--password P | --password-stdin] [--allname A]"
                " [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]\n";
         return 2;
     }
-    const QFileInfo fi(args[0]);
     db::Session session;
-    session.baseDirectory = fi.absolutePath();
-    session.logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    db::setLogonTarget(session, args[0]);
     session.logOn();
     return RunUserCommand(session, args.mid(1), in, out, err);
 }

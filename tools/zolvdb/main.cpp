@@ -1,8 +1,9 @@
-// zolvdb: maintenance of the embedded (SQLite) database files.
+// zolvdb: maintenance of the client's databases. DB is an SQLite file or a
+// PostgreSQL server ("pg:dbname=zolv host=...", "postgresql://host/db").
 //
-//   zolvdb init FILE                 create FILE with every table and catalogue row
-//   zolvdb sql FILE "STATEMENT"      run one statement in Oracle's dialect
-//   zolvdb translate FILE "STATEMENT" show the SQLite text a statement runs as
+//   zolvdb init DB                 create every table and catalogue row in DB
+//   zolvdb sql DB "STATEMENT"      run one statement in Oracle's dialect
+//   zolvdb translate DB "STATEMENT" show the text a statement runs as on DB
 //
 // Commands are a table; each is one function taking the remaining arguments.
 
@@ -34,25 +35,22 @@ QTextStream &err()
     return s;
 }
 
-// FILE is a plain path relative to the current directory.
-void logOn(db::Session &session, const QString &file)
+// DB is a PostgreSQL name or a path relative to the current directory.
+void logOn(db::Session &session, const QString &target)
 {
-    const QFileInfo fi(file);
-    session.baseDirectory = fi.absolutePath();
-    session.logonDatabase = QStringLiteral("sqlite:") + fi.fileName();
+    db::setLogonTarget(session, target);
     session.logOn();
 }
 
 int cmdInit(const QStringList &args)
 {
     if (args.size() != 1) {
-        err() << "usage: zolvdb init FILE\n";
+        err() << "usage: zolvdb init DB\n";
         return 2;
     }
-    const QString path = QFileInfo(args[0]).absoluteFilePath();
-    db::createSqliteFile(path);
     db::Session session;
-    logOn(session, path);
+    db::setLogonTarget(session, args[0], true);
+    session.logOn();
     schema::createSchema(session);
     out() << "created " << QDir::toNativeSeparators(args[0]) << "\n";
     return 0;
@@ -61,7 +59,7 @@ int cmdInit(const QStringList &args)
 int cmdSql(const QStringList &args)
 {
     if (args.size() != 2) {
-        err() << "usage: zolvdb sql FILE \"STATEMENT\"\n";
+        err() << "usage: zolvdb sql DB \"STATEMENT\"\n";
         return 2;
     }
     db::Session session;
@@ -91,7 +89,7 @@ int cmdSql(const QStringList &args)
 int cmdTranslate(const QStringList &args)
 {
     if (args.size() != 2) {
-        err() << "usage: zolvdb translate FILE \"STATEMENT\"\n";
+        err() << "usage: zolvdb translate DB \"STATEMENT\"\n";
         return 2;
     }
     db::Session session;
@@ -114,11 +112,11 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"init", "init FILE                  create a database file with the schema", cmdInit},
-    {"sql", "sql FILE \"STATEMENT\"        run one statement (Oracle dialect); a query prints its rows", cmdSql},
-    {"translate", "translate FILE \"STATEMENT\"  show the statement as SQLite runs it", cmdTranslate},
-    {"demo", "demo FILE [--scale N] [--password P]  create FILE with the demo installation", zolvdbDemo},
-    {"user", "user FILE TABNUM [--name N] [--password P|--password-stdin] [--allname A] [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]", cmdUser},
+    {"init", "init DB                  create the schema in DB (an SQLite file or pg:CONNINFO / postgresql://URI)", cmdInit},
+    {"sql", "sql DB \"STATEMENT\"        run one statement (Oracle dialect); a query prints its rows", cmdSql},
+    {"translate", "translate DB \"STATEMENT\"  show the statement as the database runs it", cmdTranslate},
+    {"demo", "demo DB [--scale N] [--password P]  fill DB with the demo installation", zolvdbDemo},
+    {"user", "user DB TABNUM [--name N] [--password P|--password-stdin] [--allname A] [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]", cmdUser},
 };
 
 int usage()
