@@ -125,6 +125,7 @@ private:
     QStringList m_routines;
     bool m_forUpdate = false;
     bool m_pg = false;
+    int m_subqueries = 0;
     struct PendingCall {
         QString param;
         QString routine;
@@ -1171,7 +1172,16 @@ std::vector<std::pair<QString, ItemKind>> Translator::processSimpleSelect(Nodes 
             if (onConds[t].empty()) inner.push_back(fromItems[t]);
         if (inner.empty())
             fail(QStringLiteral("outer join (+) on every table"));
-        newFrom = joinWith(inner, op(QStringLiteral(",")));
+        if (m_pg) {
+            // a join condition may name any table before it
+            newFrom.clear();
+            for (size_t t = 0; t < inner.size(); ++t) {
+                if (t) { newFrom.push_back(word(QStringLiteral("CROSS"))); newFrom.push_back(word(QStringLiteral("JOIN"))); }
+                newFrom.insert(newFrom.end(), inner[t].begin(), inner[t].end());
+            }
+        } else {
+            newFrom = joinWith(inner, op(QStringLiteral(",")));
+        }
         for (size_t t = 0; t < fromItems.size(); ++t) {
             if (onConds[t].empty()) continue;
             newFrom.push_back(word(QStringLiteral("LEFT")));
@@ -1263,6 +1273,19 @@ std::vector<std::pair<QString, ItemKind>> Translator::processSimpleSelect(Nodes 
     if (m_pg && (!hasFrom || dropFrom)) {
         pgClientCalls(parts[Items]);
         pgClientCalls(parts[Where]);
+    }
+
+    // PostgreSQL names every subquery in FROM
+    if (m_pg) {
+        for (size_t k = 0; k < newFrom.size(); ++k) {
+            if (newFrom[k].k != K::Group || !startsSelect(newFrom[k].kids))
+                continue;
+            const bool named = k + 1 < newFrom.size()
+                && ((newFrom[k + 1].k == K::Word && !isKeyword(newFrom[k + 1])) || newFrom[k + 1].k == K::QWord
+                    || newFrom[k + 1].isWord("AS"));
+            if (!named)
+                newFrom.insert(newFrom.begin() + k + 1, word(QStringLiteral("ZZ_Q%1").arg(++m_subqueries)));
+        }
     }
 
     // reassemble

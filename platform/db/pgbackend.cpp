@@ -675,13 +675,23 @@ void PgBackend::prepare(const QString &text)
         const bool inTx = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
         if (inTx) simple("SAVEPOINT zolv_parse", text);
         const QByteArray u = sql.toUtf8();
-        std::vector<Oid> types(size_t(params.size()), 0);
-        Result r(PQprepare(m_conn, "", u.constData(), int(types.size()), types.data()));
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK
-            && QByteArray(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) == "42P18") {
-            if (inTx) simple("ROLLBACK TO SAVEPOINT zolv_parse", text);
-            std::fill(types.begin(), types.end(), kText);
-            r.reset(PQprepare(m_conn, "", u.constData(), int(types.size()), types.data()));
+        // The variables' types are not known here: unknown, then text,
+        // then each one in turn a date (":END_ + 1" is date arithmetic).
+        std::vector<std::vector<Oid>> attempts{std::vector<Oid>(size_t(params.size()), 0),
+                                               std::vector<Oid>(size_t(params.size()), kText)};
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            attempts.emplace_back(size_t(params.size()), 0);
+            attempts.back()[size_t(i)] = kTimestamp;
+        }
+        Result r;
+        for (size_t a = 0; a < attempts.size(); ++a) {
+            if (a > 0) {
+                const QByteArray state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+                if (state != "42P18" && state != "42883" && state != "42804") break;
+                if (inTx) simple("ROLLBACK TO SAVEPOINT zolv_parse", text);
+            }
+            r.reset(PQprepare(m_conn, "", u.constData(), int(attempts[a].size()), attempts[a].data()));
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
         }
         const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
         DbError e = ok ? DbError(QString()) : error(r.get(), text);

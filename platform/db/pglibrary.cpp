@@ -10,7 +10,7 @@ namespace {
 
 // Bumped whenever a definition below changes; the backend re-creates the
 // library when the database holds an older one.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 // Statements separated by lines holding only "--;". The library replaces
 // timestamp - timestamp for the client's statements, so its own bodies
@@ -45,6 +45,73 @@ EXCEPTION WHEN duplicate_function THEN NULL; END$$
 --;
 DO $$BEGIN
   CREATE OPERATOR - (LEFTARG = timestamp, RIGHTARG = timestamp, FUNCTION = oz_date_diff);
+EXCEPTION WHEN duplicate_function THEN NULL; END$$
+--;
+-- A number compared with a text compares numbers, as Oracle converts the text.
+CREATE OR REPLACE FUNCTION oz_eq(numeric, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT $1 OPERATOR(pg_catalog.=) trim($2)::numeric$$
+--;
+CREATE OR REPLACE FUNCTION oz_eq(text, numeric) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT trim($1)::numeric OPERATOR(pg_catalog.=) $2$$
+--;
+DO $$BEGIN
+  CREATE OPERATOR = (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oz_eq);
+  CREATE OPERATOR = (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oz_eq);
+EXCEPTION WHEN duplicate_function THEN NULL; END$$
+--;
+CREATE OR REPLACE FUNCTION oz_ne(numeric, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT $1 OPERATOR(pg_catalog.<>) trim($2)::numeric$$
+--;
+CREATE OR REPLACE FUNCTION oz_ne(text, numeric) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT trim($1)::numeric OPERATOR(pg_catalog.<>) $2$$
+--;
+DO $$BEGIN
+  CREATE OPERATOR <> (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oz_ne);
+  CREATE OPERATOR <> (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oz_ne);
+EXCEPTION WHEN duplicate_function THEN NULL; END$$
+--;
+CREATE OR REPLACE FUNCTION oz_lt(numeric, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT $1 OPERATOR(pg_catalog.<) trim($2)::numeric$$
+--;
+CREATE OR REPLACE FUNCTION oz_lt(text, numeric) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT trim($1)::numeric OPERATOR(pg_catalog.<) $2$$
+--;
+DO $$BEGIN
+  CREATE OPERATOR < (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oz_lt);
+  CREATE OPERATOR < (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oz_lt);
+EXCEPTION WHEN duplicate_function THEN NULL; END$$
+--;
+CREATE OR REPLACE FUNCTION oz_gt(numeric, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT $1 OPERATOR(pg_catalog.>) trim($2)::numeric$$
+--;
+CREATE OR REPLACE FUNCTION oz_gt(text, numeric) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT trim($1)::numeric OPERATOR(pg_catalog.>) $2$$
+--;
+DO $$BEGIN
+  CREATE OPERATOR > (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oz_gt);
+  CREATE OPERATOR > (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oz_gt);
+EXCEPTION WHEN duplicate_function THEN NULL; END$$
+--;
+CREATE OR REPLACE FUNCTION oz_le(numeric, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT $1 OPERATOR(pg_catalog.<=) trim($2)::numeric$$
+--;
+CREATE OR REPLACE FUNCTION oz_le(text, numeric) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT trim($1)::numeric OPERATOR(pg_catalog.<=) $2$$
+--;
+DO $$BEGIN
+  CREATE OPERATOR <= (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oz_le);
+  CREATE OPERATOR <= (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oz_le);
+EXCEPTION WHEN duplicate_function THEN NULL; END$$
+--;
+CREATE OR REPLACE FUNCTION oz_ge(numeric, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT $1 OPERATOR(pg_catalog.>=) trim($2)::numeric$$
+--;
+CREATE OR REPLACE FUNCTION oz_ge(text, numeric) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$SELECT trim($1)::numeric OPERATOR(pg_catalog.>=) $2$$
+--;
+DO $$BEGIN
+  CREATE OPERATOR >= (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oz_ge);
+  CREATE OPERATOR >= (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oz_ge);
 EXCEPTION WHEN duplicate_function THEN NULL; END$$
 --;
 CREATE OR REPLACE FUNCTION trunc(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS

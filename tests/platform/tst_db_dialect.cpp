@@ -118,7 +118,8 @@ private Q_SLOTS:
         QTest::newRow("TO_NUMBER") << "" << "SELECT TO_NUMBER(' 12.50 ') + 1 FROM DUAL" << "13.5";
         QTest::newRow("(+) partner missing") << "" << "SELECT NVL(U.V,'none') FROM T, U WHERE T.ID=U.ID(+) AND T.ID=2" << "none";
         QTest::newRow("(+) keeps every row") << "" << "SELECT COUNT(*) FROM T, U WHERE (T.ID=U.ID(+))" << "3";
-        QTest::newRow("(+) unqualified column") << "" << "SELECT COUNT(*) FROM T, U WHERE T.ID=V(+)" << "3";
+        QTest::newRow("(+) unqualified column") << "" << "SELECT COUNT(*) FROM T, U WHERE T.ID=CNT(+)" << "3";
+        QTest::newRow("(+) after a plain join") << "" << "SELECT COUNT(*) FROM T, T T2, U WHERE T.ID=T2.ID AND T.ID=U.ID(+)" << "3";
         QTest::newRow("(+) filter stays in join") << "" << "SELECT COUNT(*) FROM T, U WHERE T.ID=U.ID(+) AND U.V(+)='zz'" << "3";
         QTest::newRow("ROWNUM<2") << "" << "SELECT COUNT(*) FROM (SELECT ID FROM T WHERE ROWNUM<2)" << "1";
         QTest::newRow("ROWNUM<=2 with ORDER BY") << "" << "SELECT COUNT(*) FROM (SELECT ID FROM T WHERE ID>0 AND ROWNUM <= 2 ORDER BY ID)" << "2";
@@ -285,7 +286,10 @@ private Q_SLOTS:
         if (text.contains(QLatin1String("ZZ_NAME")))
             return;   // a table or column name is concatenated in at run time
         db::Query q(&m_schema);
-        q.setSql(text);
+        // PostgreSQL converts a literal when it parses the statement: the
+        // placeholder 'X' of a value spliced in at run time becomes a value
+        // that fits number columns too
+        q.setSql(testserver::postgres() ? QString(text).replace(QLatin1String("'X'"), QLatin1String("'1'")) : text);
         q.setSubstitution(QStringLiteral("TABLE"), schema::archiveTableName(1));   // archive table chosen at run time
         try {
             q.prepare();
