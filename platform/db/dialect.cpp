@@ -126,6 +126,7 @@ private:
     bool m_forUpdate = false;
     bool m_pg = false;
     int m_subqueries = 0;
+    bool m_inBlock = false;   // the calls of a block run in the client themselves
     struct PendingCall {
         QString param;
         QString routine;
@@ -1270,7 +1271,7 @@ std::vector<std::pair<QString, ItemKind>> Translator::processSimpleSelect(Nodes 
     }
 
     // PostgreSQL: stored routines in a query without tables run in the client
-    if (m_pg && (!hasFrom || dropFrom)) {
+    if (m_pg && !m_inBlock && (!hasFrom || dropFrom)) {
         pgClientCalls(parts[Items]);
         pgClientCalls(parts[Where]);
     }
@@ -1516,6 +1517,7 @@ void Translator::enforceColumnTypes(Nodes &tree, const QString &table)
 
 Translation Translator::block(const std::vector<Node> &toks)
 {
+    m_inBlock = true;
     Translation tr;
     tr.kind = StatementKind::Block;
     if (toks.empty() || !toks[0].isWord("BEGIN"))

@@ -377,10 +377,6 @@ private:
         Result r(PQexec(m_conn, sql));
         checkCommand(r.get(), statement);
     }
-    void begin(const QString &statement)
-    {
-        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) simple("BEGIN", statement);
-    }
     void schemaChanged()
     {
         m_tables.clear();
@@ -393,7 +389,10 @@ private:
     }
     QByteArray prepared(const QString &sql, const QStringList &params, const std::vector<const BindValue *> &values,
                         const QString &oracleText);
-    Result run(const QString &sql, const QStringList &params, const std::vector<BindValue> &binds, const QString &oracleText);
+    Result run(const QString &sql, const QStringList &params, const std::vector<BindValue> &binds, const QString &oracleText,
+               bool write = false);
+    Result runGuarded(const QByteArray &name, const std::vector<const char *> &values, bool beginFirst,
+                      const QString &oracleText);
     QVariantList evaluate(const QString &argsSql, const QStringList &params, const std::vector<BindValue> &binds,
                           const QString &oracleText);
     QVariant callStandIn(const QString &name, const QVariantList &args, const QString &statement);
@@ -549,8 +548,59 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
     throw e;
 }
 
+// Inside a transaction a statement runs under a savepoint, so that its
+// failure undoes only its own work, as in Oracle, instead of ending the
+// transaction. The savepoint, the statement and its release (and the BEGIN
+// of the first write) travel in one pipeline: one round trip.
+Result PgBackend::runGuarded(const QByteArray &name, const std::vector<const char *> &values, bool beginFirst,
+                             const QString &oracleText)
+{
+    auto lost = [&] {
+        return DbError(QStringLiteral("ORA-03113: end-of-file on communication channel: ")
+                           + utf8(PQerrorMessage(m_conn)).trimmed(),
+                       oracleText, 3113);
+    };
+    if (PQenterPipelineMode(m_conn) != 1) throw lost();
+    int sent = 0;
+    bool ok = true;
+    if (beginFirst) { ok = ok && PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0); ++sent; }
+    ok = ok && PQsendQueryParams(m_conn, "SAVEPOINT zolv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    ok = ok && PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+    ok = ok && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT zolv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent += 3;
+    ok = ok && PQpipelineSync(m_conn);
+    std::vector<Result> results;
+    if (ok) {
+        for (int q = 0; q < sent; ++q) {
+            Result r(PQgetResult(m_conn));
+            if (!r) break;
+            while (PGresult *extra = PQgetResult(m_conn)) PQclear(extra);   // the end of this query's results
+            results.push_back(std::move(r));
+        }
+        Result sync(PQgetResult(m_conn));
+        ok = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC && int(results.size()) == sent;
+    }
+    PQexitPipelineMode(m_conn);
+    if (!ok || PQstatus(m_conn) != CONNECTION_OK) {
+        for (const Result &r : results)
+            if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR && PQstatus(m_conn) == CONNECTION_OK) throw error(r.get(), oracleText);
+        throw lost();
+    }
+    const size_t first = beginFirst ? 1 : 0;
+    for (size_t k = 0; k < first + 1; ++k)
+        if (PQresultStatus(results[k].get()) != PGRES_COMMAND_OK) throw error(results[k].get(), oracleText);
+    Result &stmt = results[first + 1];
+    const ExecStatusType s = PQresultStatus(stmt.get());
+    if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+        DbError e = error(stmt.get(), oracleText);
+        Result undo(PQexec(m_conn, "ROLLBACK TO SAVEPOINT zolv_statement; RELEASE SAVEPOINT zolv_statement"));
+        throw e;
+    }
+    return std::move(stmt);
+}
+
 Result PgBackend::run(const QString &sql, const QStringList &params, const std::vector<BindValue> &binds,
-                      const QString &oracleText)
+                      const QString &oracleText, bool write)
 {
     std::vector<const BindValue *> values(size_t(params.size()), nullptr);
     for (qsizetype i = 0; i < params.size(); ++i) {
@@ -566,6 +616,9 @@ Result PgBackend::run(const QString &sql, const QStringList &params, const std::
     ptrs.reserve(texts.size());
     for (const auto &t : texts) ptrs.push_back(t ? t->constData() : nullptr);
     const QByteArray name = prepared(sql, params, values, oracleText);
+    const PGTransactionStatusType st = PQtransactionStatus(m_conn);
+    if (st == PQTRANS_INTRANS || (write && st == PQTRANS_IDLE))
+        return runGuarded(name, ptrs, st == PQTRANS_IDLE, oracleText);
     Result r(PQexecPrepared(m_conn, name.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0));
     const ExecStatusType s = PQresultStatus(r.get());
     if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
@@ -652,16 +705,15 @@ std::unique_ptr<Cursor> PgBackend::execute(const QString &text, const std::vecto
     }
     checkConnected(text);
     const bool select = tr.kind == StatementKind::Select;
-    if (!select || tr.forUpdate)
-        begin(text);
+    const bool write = !select || tr.forUpdate;   // opens the transaction
     if (tr.clientCalls.empty())
-        return std::make_unique<PgCursor>(run(tr.sql, tr.params, bindsIn, text), select);
+        return std::make_unique<PgCursor>(run(tr.sql, tr.params, bindsIn, text, write), select);
     std::vector<BindValue> binds = bindsIn;
     for (const auto &call : tr.clientCalls) {
         const QVariantList args = evaluate(call.argsSql, call.argParams, binds, text);
         binds.push_back(bindFor(call.param, callStandIn(call.routine, args, text)));
     }
-    return std::make_unique<PgCursor>(run(tr.sql, tr.params, binds, text), select);
+    return std::make_unique<PgCursor>(run(tr.sql, tr.params, binds, text, write), select);
 }
 
 void PgBackend::prepare(const QString &text)

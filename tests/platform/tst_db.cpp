@@ -1,7 +1,8 @@
 // Sessions, transactions, variables and routines of the database layer on
-// real SQLite files.
+// real SQLite files, or on a PostgreSQL server (support/testserver.h).
 
 #include "platform/db/db.h"
+#include "support/testserver.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -17,12 +18,11 @@ private:
     QTemporaryDir m_dir;
     int m_fileNo = 0;
 
-    // A fresh database file with tables T (numbers, text, date) in the
-    // temporary directory; returns its logon name.
+    // A fresh database with table T (numbers, text, date); returns its
+    // logon name.
     QString newDatabase()
     {
-        const QString name = QStringLiteral("t%1.db").arg(++m_fileNo);
-        db::createSqliteFile(m_dir.filePath(name));
+        const QString name = testserver::freshDatabase(m_dir.path(), QStringLiteral("t%1").arg(++m_fileNo));
         db::Session s;
         logOn(s, name);
         exec(s, QStringLiteral("CREATE TABLE T (ID NUMBER(10) NOT NULL, NAME VARCHAR2(40), VAL NUMBER(12,3), D DATE,"
@@ -33,7 +33,7 @@ private:
     void logOn(db::Session &s, const QString &name)
     {
         s.baseDirectory = m_dir.path();
-        s.logonDatabase = QStringLiteral("sqlite:") + name;
+        s.logonDatabase = name;
         s.logOn();
     }
 
@@ -74,6 +74,28 @@ private Q_SLOTS:
 
     void logOnErrors()
     {
+        if (testserver::postgres()) {
+            db::Session s;
+            s.logonDatabase = QStringLiteral("pg:") + testserver::connectionInfo() + QStringLiteral(" dbname=no_such_database");
+            try {
+                s.logOn();
+                QFAIL("a missing database was accepted");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message.startsWith(QLatin1String("ORA-12154")), qPrintable(e.message));
+                QVERIFY(e.statement.contains(QLatin1String("no_such_database")));
+            }
+            QVERIFY(!s.connected());
+            // a secret in the name never reaches the error text
+            s.logonDatabase = QStringLiteral("postgresql://someone:s3cret@127.0.0.1:1/db?connect_timeout=2");
+            try {
+                s.logOn();
+                QFAIL("no server there");
+            } catch (const db::DbError &e) {
+                QVERIFY2(!e.message.contains(QLatin1String("s3cret")) && !e.statement.contains(QLatin1String("s3cret")),
+                         qPrintable(e.statement));
+            }
+            return;
+        }
         db::Session s;
         s.baseDirectory = m_dir.path();
         s.logonDatabase = QStringLiteral("sqlite:missing.db");
@@ -108,10 +130,10 @@ private Q_SLOTS:
         int calls = 0;
         s.afterLogOn = [&](db::Session &) { ++calls; };
         s.baseDirectory = m_dir.path();
-        s.logonDatabase = name;
+        s.logonDatabase = testserver::postgres() ? name : name.mid(7);   // "t1.db" names a file as well
         s.logOn();
         QVERIFY(s.connected());
-        QCOMPARE(s.backendName(), QStringLiteral("sqlite"));
+        QCOMPARE(s.backendName(), testserver::postgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"));
         QCOMPARE(calls, 1);
         s.logOff();
         QVERIFY(!s.connected());
@@ -168,14 +190,17 @@ private Q_SLOTS:
         const QString name = newDatabase();
         db::Session a;
         logOn(a, name);
-        exec(a, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));   // holds the write lock
+        exec(a, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+        exec(a, QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
+        a.commit();
+        exec(a, QStringLiteral("UPDATE T SET NAME = 'a' WHERE ID = 1"));   // holds the row (and on SQLite the file)
         std::atomic<bool> done{false};
         QString error;
         std::thread other([&] {
             try {
                 db::Session b;
                 logOn(b, name);
-                exec(b, QStringLiteral("INSERT INTO T (ID) VALUES (2)"));   // waits for a's commit
+                exec(b, QStringLiteral("UPDATE T SET NAME = 'b' WHERE ID = 1"));   // waits for a's commit
                 b.commit();
             } catch (const db::DbError &e) {
                 error = e.message;
@@ -187,7 +212,7 @@ private Q_SLOTS:
         a.commit();
         other.join();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(scalar(a, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2"));
+        QCOMPARE(scalar(a, QStringLiteral("SELECT NAME FROM T WHERE ID = 1")), QStringLiteral("b"));
     }
 
     void selectForUpdateLocks()
@@ -195,7 +220,9 @@ private Q_SLOTS:
         const QString name = newDatabase();
         db::Session a;
         logOn(a, name);
-        QCOMPARE(scalar(a, QStringLiteral("SELECT COUNT(*) FROM T FOR UPDATE")), QStringLiteral("0"));
+        exec(a, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+        a.commit();
+        QCOMPARE(scalar(a, QStringLiteral("SELECT ID FROM T FOR UPDATE")), QStringLiteral("1"));
         QVERIFY(a.inTransaction());
         a.rollback();
         QVERIFY(!a.inTransaction());
@@ -310,7 +337,7 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const db::DbError &e) {
             QCOMPARE(e.statement, QStringLiteral("SELECT NOPE\nFROM T WHERE  ID = 1"));
-            QVERIFY2(e.message.contains(QLatin1String("NOPE")), qPrintable(e.message));
+            QVERIFY2(e.message.contains(QLatin1String("NOPE"), Qt::CaseInsensitive), qPrintable(e.message));
         }
         exec(s, QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
         try {
@@ -360,8 +387,20 @@ private Q_SLOTS:
             QVERIFY2(e.message.contains(QLatin1String("ORA-06550")), qPrintable(e.message));
             QVERIFY(e.message.contains(QLatin1String("PKG.NO_SUCH")));
         }
-        // as SQL functions, qualified and bare, and in an anonymous block
-        QCOMPARE(scalar(s, QStringLiteral("SELECT TWICE(ID) + 1 FROM T WHERE ID = 5")), QStringLiteral("11"));
+        // as SQL functions, qualified and bare, and in an anonymous block;
+        // on a server the client's routines run in the client, so a query
+        // over tables cannot call them row by row
+        if (testserver::postgres()) {
+            try {
+                scalar(s, QStringLiteral("SELECT TWICE(ID) + 1 FROM T WHERE ID = 5"));
+                QFAIL("a client routine ran inside a query over tables");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message.contains(QLatin1String("TWICE")), qPrintable(e.message));
+            }
+            QCOMPARE(scalar(s, QStringLiteral("SELECT TWICE(5) + 1 FROM DUAL")), QStringLiteral("11"));
+        } else {
+            QCOMPARE(scalar(s, QStringLiteral("SELECT TWICE(ID) + 1 FROM T WHERE ID = 5")), QStringLiteral("11"));
+        }
         exec(s, QStringLiteral("BEGIN PKG.ADD_ROW(6); END;"));
         QCOMPARE(scalar(s, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2"));
         db::Query block(&s);
