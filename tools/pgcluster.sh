@@ -55,7 +55,6 @@ port = $port
 max_connections = 300
 shared_buffers = 64MB
 fsync = off
-synchronous_commit = off
 full_page_writes = off
 deadlock_timeout = 200ms
 log_min_messages = warning

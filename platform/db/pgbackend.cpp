@@ -820,6 +820,7 @@ std::unique_ptr<Backend> openPgBackend(Session *session, const QString &logonDat
         }
         throw DbError(QStringLiteral("ORA-%1: %2: %3").arg(code, 5, 10, QLatin1Char('0')).arg(text, msg), stmt, code);
     }
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);   // server notices are not the client's output
     auto be = std::make_unique<PgBackend>(session, conn);
     be->setUp();
     return be;
