@@ -337,6 +337,13 @@ QVariant getNextId(db::Session &session, const QVariantList &args)
     if (!identifier.match(column).hasMatch() || !tables.value(table).contains(column))
         throw db::DbError(QStringLiteral("GET_NEXT_ID: table %1 has no column \"%2\"")
                               .arg(table, args.value(1).toString()));
+    if (session.backendName() == QLatin1String("postgres")) {
+        // rows are locked one by one there: two callers would read the same
+        // maximum; the table lock makes them take turns until commit
+        db::Query lock(&session);
+        lock.setSql(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table));
+        lock.execute();
+    }
     db::Query insert(&session);
     insert.setSql(QStringLiteral("INSERT INTO %1 (%2) SELECT NVL(MAX(%2),0)+1 FROM %1").arg(table, column));
     insert.execute();

@@ -1398,6 +1398,8 @@ void Translator::ddl(Nodes &list)
     }
     if (list.size() >= 3 && list[0].isWord("DROP") && list[1].isWord("TABLE")) {
         list.erase(list.begin() + 3, list.end());   // CASCADE CONSTRAINTS, PURGE
+        if (m_pg)   // Oracle leaves dependent views invalid; PostgreSQL refuses unless they go too
+            list.push_back(word(QStringLiteral("CASCADE")));
         return;
     }
     if (list.size() >= 4 && list[0].isWord("ALTER") && list[1].isWord("TABLE") && list[3].isWord("ADD")) {

@@ -48,6 +48,7 @@ DbError pgError(const char *sqlstate, const QString &detail, const QString &stat
         {"42601", 900, "invalid SQL statement"},
         {"42P07", 955, "name is already used by an existing object"},
         {"42P18", 932, "inconsistent datatypes"},
+        {"42P08", 932, "inconsistent datatypes"},
         {"42804", 932, "inconsistent datatypes"},
         {"22003", 1438, "value larger than specified precision allowed for this column"},
         {"22001", 12899, "value too large for column"},
@@ -539,7 +540,7 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
         last = std::move(r);
         if (PQstatus(m_conn) != CONNECTION_OK) break;
         if (inTx) simple("ROLLBACK TO SAVEPOINT zolv_parse", oracleText);
-        if (state != "42P18" && state != "42883" && state != "42804" && state != "22P02") break;
+        if (state != "42P18" && state != "42P08" && state != "42883" && state != "42804" && state != "22P02") break;
     }
     DbError e = error(last.get(), oracleText);
     if (inTx && PQstatus(m_conn) == CONNECTION_OK) {
@@ -739,7 +740,7 @@ void PgBackend::prepare(const QString &text)
         for (size_t a = 0; a < attempts.size(); ++a) {
             if (a > 0) {
                 const QByteArray state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-                if (state != "42P18" && state != "42883" && state != "42804") break;
+                if (state != "42P18" && state != "42P08" && state != "42883" && state != "42804") break;
                 if (inTx) simple("ROLLBACK TO SAVEPOINT zolv_parse", text);
             }
             r.reset(PQprepare(m_conn, "", u.constData(), int(attempts[a].size()), attempts[a].data()));
@@ -795,13 +796,15 @@ std::unique_ptr<Backend> openPgBackend(Session *session, const QString &logonDat
     const QByteArray dbname = info.toUtf8();
     const QByteArray user = session->logonUser.toUtf8();
     const QByteArray password = session->logonPassword.toUtf8();
-    std::vector<const char *> keys{"dbname"};
-    std::vector<const char *> values{dbname.constData()};
+    // The logon user and password, unless the name itself gives them (the
+    // values of the expanded name come later and win).
+    std::vector<const char *> keys, values;
     if (!user.isEmpty()) { keys.push_back("user"); values.push_back(user.constData()); }
     if (!password.isEmpty()) { keys.push_back("password"); values.push_back(password.constData()); }
     keys.push_back("application_name"); values.push_back("zolv");
     keys.push_back("client_encoding"); values.push_back("UTF8");
     keys.push_back("connect_timeout"); values.push_back("10");
+    keys.push_back("dbname"); values.push_back(dbname.constData());
     keys.push_back(nullptr); values.push_back(nullptr);
     PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn)

@@ -22,6 +22,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include "support/testserver.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -269,12 +271,21 @@ private Q_SLOTS:
         LoginFixture f;
         REQUIRE_FIXTURE(f);
         // a trigger refusing every change of USER_PSW, made beside the client
-        sqlite3 *raw = nullptr;
-        QCOMPARE(sqlite3_open(f.db.fileName().toUtf8().constData(), &raw), SQLITE_OK);
-        const int rc = sqlite3_exec(raw, "CREATE TRIGGER USER_PSW_NO_UPDATE BEFORE UPDATE ON USER_PSW "
-                                         "BEGIN SELECT RAISE(ABORT, 'read only'); END", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-        QCOMPARE(rc, SQLITE_OK);
+        if (testserver::postgres()) {
+            const QString error = testserver::execIn(
+                f.db.logonDatabase(),
+                QStringLiteral("CREATE FUNCTION zt_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$BEGIN RAISE EXCEPTION 'read only'; END$$;"
+                               "CREATE TRIGGER user_psw_no_update BEFORE UPDATE ON user_psw FOR EACH ROW EXECUTE FUNCTION zt_refuse()"));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            sqlite3 *raw = nullptr;
+            QCOMPARE(sqlite3_open(f.db.fileName().toUtf8().constData(), &raw), SQLITE_OK);
+            const int rc = sqlite3_exec(raw, "CREATE TRIGGER USER_PSW_NO_UPDATE BEFORE UPDATE ON USER_PSW "
+                                             "BEGIN SELECT RAISE(ABORT, 'read only'); END", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+            QCOMPARE(rc, SQLITE_OK);
+        }
         ui::ScriptedPrompts prompts;
         ui::PromptGuard guard(&prompts);
         QCOMPARE(TryLoginOn(*f.base, "ivan", "secret", loadIntoSessionUser), LoginOutcome::Ok);

@@ -12,6 +12,7 @@
 #include "server/sim/answers.h"
 #include "server/sim/runner.h"
 #include "server/sim/simulator.h"
+#include "support/testserver.h"
 #include "support/testdb.h"
 
 #include <QtCore/QElapsedTimer>
@@ -449,7 +450,7 @@ private Q_SLOTS:
         QMutex mutex;
         QStringList serverLog;
         sim::RunnerOptions ro;
-        ro.databaseFile = m_db->fileName();
+        ro.databaseFile = testserver::postgres() ? m_db->logonDatabase() : m_db->fileName();
         ro.simulator = options();
         ro.simulator.stepBudgetMs = 150;
         ro.intervalMs = 300;

@@ -61,7 +61,12 @@ QString connectionInfo(Server server)
 
 QString admin(const QString &sql, Server server)
 {
-    const QByteArray info = (connectionInfo(server) + QStringLiteral(" dbname=postgres")).toUtf8();
+    return execIn(QStringLiteral("pg:") + connectionInfo(server) + QStringLiteral(" dbname=postgres"), sql);
+}
+
+QString execIn(const QString &logonDatabase, const QString &sql)
+{
+    const QByteArray info = db::postgresConnectionInfo(logonDatabase).toUtf8();
     PGconn *conn = PQconnectdb(info.constData());
     QString error;
     if (PQstatus(conn) != CONNECTION_OK) {

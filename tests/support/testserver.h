@@ -30,6 +30,9 @@ QString freshDatabase(const QString &dir, const QString &name, Server server = S
 // PostgreSQL: a new database copied from the database templateDb (its
 // bare name) on the same server; returns the logon database name.
 QString copyDatabase(const QString &templateDb, Server server = Server::Main);
+// PostgreSQL: runs statements (PostgreSQL's own text) in the database a
+// logon database name names; returns the error text or empty.
+QString execIn(const QString &logonDatabase, const QString &sql);
 // PostgreSQL: the bare database name in a logon database name.
 QString databaseOf(const QString &logonDatabase);
 // PostgreSQL: runs statements (PostgreSQL's own text) on the server's
