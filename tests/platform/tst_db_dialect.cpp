@@ -43,10 +43,7 @@ private:
     static QList<Statement> statements()
     {
         QList<Statement> out;
-        // the sources' directory comes from CTest (compiled-in paths may be
-        // relative to another directory when the compiler cache is shared)
-        const QString dir = qEnvironmentVariable("ZOLV_TESTS_DIR");
-        QFile f(dir.isEmpty() ? QFINDTESTDATA("data/statements.txt") : dir + QStringLiteral("/platform/data/statements.txt"));
+        QFile f(QFINDTESTDATA("data/statements.txt"));
         if (!f.open(QIODevice::ReadOnly))
             return out;
         const QString all = QString::fromUtf8(f.readAll());
