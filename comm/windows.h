@@ -16,7 +16,9 @@ void openTFRetrASDU(QWidget *parent); // shown without blocking
 int openTFDirectTarvel(QWidget *parent);
 
 // Registers the openers with miCommunications, miTimeouts, miTimeParams,
-// miStandby, miRetrAsdu and miDirections of the main window.
+// miStandby, miRetrAsdu and miDirections of the main window, channel
+// control with tbControlChanel, the device commands with miProfiles and the
+// meter data bindings with miHardCounts.
 void registerWindows();
 
 } // namespace comm
