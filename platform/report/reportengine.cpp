@@ -417,6 +417,7 @@ private:
                     }
                     const Qt::Alignment align = head ? col.headAlign : col.bodyAlign;
                     const double baseline = top + m_unit + f.ascent;
+                    bool traceWhole = true;
                     if (m_lines[size_t(r)] == 1 || !text.contains(QLatin1Char('\n'))) {
                         const double w = (align & Qt::AlignLeft) ? 0 : textWidth(fi, text);
                         p->drawText(QPointF(cellX(x, col.width, w, align), baseline), text);
@@ -425,9 +426,12 @@ private:
                         for (const QString &part : text.split(QLatin1Char('\n'))) {
                             p->drawText(QPointF(cellX(x, col.width, textWidth(fi, part), align), line), part);
                             line += f.lineHeight;
+                            if (m_options.trace && !part.isEmpty())
+                                *m_options.trace << part;
                         }
+                        traceWhole = false;
                     }
-                    if (m_options.trace)
+                    if (m_options.trace && traceWhole)
                         *m_options.trace << text;
                 }
                 x += col.width;
