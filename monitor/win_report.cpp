@@ -4,6 +4,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "app/writeunit.h"
 #include "platform/graph/mygraph.h"
 #include "monitor/win_action.h"
 #include "monitor/win_liveraw.h"
@@ -483,20 +484,12 @@ bool TReportForm::LoadSettings(int number)
 bool TReportForm::SaveSettings(int number)
 {
     takeSettings();
-    const QList<db::Statement> plan = reportSettingsSavePlan(number, Settings);
-    const db::Statement *current = nullptr;
     try {
-        TNoteQuery q;
-        for (const db::Statement &s : plan) {
-            current = &s;
-            db::applyStatement(q, s);
-            q.Execute();
-        }
-        FOracleBase->Commit();
+        // The delete and the insert: both on both servers, or neither.
+        ExecutePlan(reportSettingsSavePlan(number, Settings));
         return true;
     } catch (const db::DbError &e) {
-        FOracleBase->Rollback();
-        warnError(this, reportWriteErrorText(e.message), current ? current->text : e.statement);
+        warnError(this, reportWriteErrorText(e.message), e.statement);
         return false;
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/report/reportpreview.h"
 #include "platform/ui/prompt.h"
 #include "structure/pointdataframe.h"
+#include "support/allornothing.h"
 #include "support/pdftext.h"
 #include "support/structuredb.h"
 
@@ -288,6 +289,38 @@ private Q_SLOTS:
         QCOMPARE(w->MemoTitle->toPlainText(), u("Сводка: [Name]"));
         w->PrintPreview();
         QVERIFY(sink.text().contains(u("Сводка: Журнал событий. Фидер 2")));
+    }
+
+    // "Сохранить" writes a delete and an insert: failing either leaves both
+    // servers as they were and the window holding the user's text.
+    void saveAllOrNothing()
+    {
+        MirroredDb sdb;
+        QVERIFY2(sdb.ok(), qPrintable(sdb.error()));
+        ReportSettings old;
+        old.title = u("Старый [Name]");
+        old.footer = defaultFooterTemplate();
+        sdb.exec(QStringLiteral("INSERT INTO PRINTTITLE (DOCN, DOCUM) VALUES (503, '%1')").arg(buildReportSettings(old)));
+        setUserRights({26});
+        ui::ScriptedPrompts prompts;
+        ui::PromptGuard guard(&prompts);
+        TReportForm w;
+        w.PrepareList(fourColumns(), 503, QString(), u("Журнал"));
+        QCOMPARE(w.MemoTitle->toPlainText(), old.title);
+        w.MemoTitle->setPlainText(u("Новый [Name]"));
+        const AllOrNothing r = checkAllOrNothing(sdb, [&] { w.bSaveClick(); }, [&] {
+            return w.MemoTitle->toPlainText() == u("Новый [Name]") ? QString() : QStringLiteral("title lost");
+        });
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.statements, 2);
+        ReportSettings stored;
+        QCOMPARE(parseReportSettings(sdb.scalar(QStringLiteral("SELECT DOCUM FROM PRINTTITLE WHERE DOCN = 503")).toString(),
+                                     &stored),
+                 SettingsParse::Applied);
+        QCOMPARE(stored.title, u("Новый [Name]"));
+        QCOMPARE(sdb.reserveRows(QStringLiteral("SELECT DOCN FROM PRINTTITLE")), QStringList{QStringLiteral("503")});
+        QVERIFY(prompts.shown.size() >= 2);
+        QVERIFY(prompts.shown.first().text.startsWith(u("Не смогли запомнить новые уcтановки для печати ")));
     }
 
     void saveNeedsTheRight()
