@@ -16,6 +16,7 @@
 #include "comm/windows.h"
 #include "tariffs/windows.h"
 #include "monitor/windows.h"
+#include "monitor/win_report.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -95,9 +96,10 @@ int main(int argc, char *argv[])
     }
     if (!mainWindow || ApplicationTerminated())
         return 0;
-    // The event journal is created with the main window and kept hidden
-    // until the point data opens it.
+    // The event journal and the report window are created with the main
+    // window and kept hidden until another window shows them.
     monitor::actionWindow(mainWindow);
+    monitor::reportWindow(mainWindow);
 
     // The status line names the server in use; a write that reached the
     // main server but not the reserve shows there for the rest of the run.

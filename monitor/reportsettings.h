@@ -17,6 +17,9 @@ namespace monitor {
 constexpr int ReportKindTable = 1;
 constexpr int ReportKindGraph = 3;
 
+// Report number (PRINTTITLE.DOCN) of the point data frame's table and chart.
+constexpr int PointDataReportNumber = 502;
+
 // Font of one text area. style: 1 italic, 2 bold, 4 underline;
 // alignment: 8 left, 9 right, 10 centred.
 struct ReportFont {

@@ -10,12 +10,14 @@
 #include "monitor/win_export.h"
 #include "monitor/win_hourraw.h"
 #include "monitor/win_liveraw.h"
+#include "monitor/win_report.h"
 #include "monitor/win_state.h"
 #include "structure/folv.h"
 #include "structure/pointdataframe.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTreeWidget>
 
 namespace monitor {
 
@@ -94,6 +96,22 @@ void registerWindows()
         showDeviceJournal(parent, pointName, tma);
     };
     registerExportHandlers();
+
+    // Printing goes through the report window: the direct data window, the
+    // journal, and the point data frame's table and chart.
+    registerPrintHandlers();
+    structure::TParamsFrame::printer() = [](structure::TParamsFrame &frame,
+                                            const structure::TParamsFrame::PrintRequest &r) {
+        TReportForm *w = reportWindow(&frame);
+        if (r.graph)
+            w->PrepareGraph(frame.ValChart, r.title, PointDataReportNumber, r.secondHeader);
+        else
+            w->PrepareList(frame.ValListView, r.selectedOnly, PointDataReportNumber, r.secondHeader, r.title);
+        if (r.printNow)
+            w->PrintPreview();
+        else
+            w->showModal();
+    };
 }
 
 } // namespace monitor

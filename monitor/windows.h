@@ -30,8 +30,10 @@ TActionForm *actionWindow(QWidget *parent);
 void showDeviceJournal(QWidget *parent, const QString &pointName, const QString &tma);
 
 // Registers the openers with the main window's menu items (miState,
-// tbLiveWork, miHourEdit), the journal with the point data frame, and the
-// spreadsheet export of the direct data window and the journal.
+// tbLiveWork, miHourEdit), the journal with the point data frame, the
+// spreadsheet export of the direct data window and the journal, and the
+// printing of those and of the point data frame through the report window
+// (monitor/win_report.h).
 void registerWindows();
 
 } // namespace monitor

@@ -62,6 +62,43 @@ INSERT INTO NAME_KND (KIND, NAME, ID_TYPE) VALUES (906, 'Связь с точк�
 INSERT INTO NAME_KND (KIND, NAME, ID_TYPE) VALUES (910, 'Связь с КП', 9);
 -- Address processing 0, which a signal without an address row has.
 INSERT INTO FORMULATMA (ID, CMNT) VALUES (0, 'Без обработки');
+-- Report templates: kind 1 a table (list or grid), kind 3 a graph.
+INSERT INTO REPORT_PRINT (DOCN, DOCUM) VALUES (1, '{
+  "format": "zolv-report", "version": 1, "name": "Таблица",
+  "page": {"size": "A4", "orientation": "portrait",
+           "margins": {"left": 15, "top": 10, "right": 10, "bottom": 10}},
+  "bands": [
+    {"band": "reportTitle", "spaceAfter": 4,
+     "objects": [{"type": "text", "text": "[STRTITLE]", "role": "title",
+                  "font": {"family": "Arial", "size": 12, "bold": true}, "align": "center"}]},
+    {"band": "masterData", "headerRows": 1, "repeatHeader": true, "spaceAfter": 4,
+     "objects": [{"type": "field", "field": "ICONTMA", "hideEmpty": true, "frame": true,
+                  "role": "tableText", "headerRole": "tableHeader"},
+                 {"type": "cells", "field": "CELLS", "frame": true,
+                  "role": "tableText", "headerRole": "tableHeader"}]},
+    {"band": "reportSummary",
+     "objects": [{"type": "text", "text": "[STRBOTTOM]", "role": "footer"}]},
+    {"band": "pageFooter",
+     "objects": [{"type": "text", "text": "Лист [PAGE] из [PAGES]", "align": "right",
+                  "font": {"family": "Arial", "size": 8}}]}
+  ]
+}');
+INSERT INTO REPORT_PRINT (DOCN, DOCUM) VALUES (3, '{
+  "format": "zolv-report", "version": 1, "name": "График",
+  "page": {"size": "A4", "orientation": "landscape",
+           "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+  "bands": [
+    {"band": "reportTitle", "spaceAfter": 3,
+     "objects": [{"type": "text", "text": "[STRTITLE]", "role": "title",
+                  "font": {"family": "Arial", "size": 12, "bold": true}, "align": "center"}]},
+    {"band": "reportSummary",
+     "objects": [{"type": "picture", "field": "GRAPH", "align": "center"},
+                 {"type": "text", "text": "[STRBOTTOM]", "role": "footer"}]},
+    {"band": "pageFooter",
+     "objects": [{"type": "text", "text": "Лист [PAGE] из [PAGES]", "align": "right",
+                  "font": {"family": "Arial", "size": 8}}]}
+  ]
+}');
 )SQL";
 
 } // namespace schema::detail

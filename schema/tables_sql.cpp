@@ -642,10 +642,11 @@ CREATE TABLE C_HOUR_RAW (
 );
 CREATE INDEX C_HOUR_RAW_TMA ON C_HOUR_RAW (TMA, PAR_DATE_TIME);
 
--- Report templates and print settings.
+-- Report templates (JSON text, format described in platform/report/README.md)
+-- by report kind, and print settings by report number.
 CREATE TABLE REPORT_PRINT (
   DOCN  NUMBER(10) NOT NULL PRIMARY KEY,
-  DOCUM BLOB
+  DOCUM CLOB
 );
 CREATE TABLE PRINTTITLE (
   DOCN  NUMBER(10) NOT NULL PRIMARY KEY,

@@ -89,6 +89,7 @@ TFdmzolv::TFdmzolv(QObject *parent)
     odsPoints->setSql({QStringLiteral("SELECT C_POINTS.NAME,  ID_POINT"), QStringLiteral("From  C_POINTS order by NUM_")});
 
     PrintDBGridEh1.Title = QStringLiteral("Настройка устройств");
+    PrintDBGridEh1.FontFamily = QStringLiteral("StylusImperialCyr");
     Fdmzolv = this;
 }
 

@@ -8,7 +8,7 @@
 
 #include "structure/datasetmodel.h"
 #include "structure/eventnames.h"
-#include "structure/gridprinter.h"
+#include "platform/grid/gridprinter.h"
 #include "structure/nodedata.h"
 
 #include <QtCore/QDateTime>
@@ -37,7 +37,7 @@ public:
     TDataSetModel *dsPointParameters() const { return odsPointParameters; }
     TDataSetModel *odsPHASE = nullptr;     // "select * from C_PHASE"
     TDataSetModel *odsPoints = nullptr;    // points in display order
-    TGridPrinter PrintDBGridEh1;
+    grid::TGridPrinter PrintDBGridEh1;
 
     // Rebuilds the whole structure tree under the view's first node (a root
     // is created when the view is empty). Substations get a "Fiction"

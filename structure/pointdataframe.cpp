@@ -176,6 +176,12 @@ TParamsFrame::JournalOpener &TParamsFrame::journalOpener()
     return opener;
 }
 
+TParamsFrame::Printer &TParamsFrame::printer()
+{
+    static Printer p;
+    return p;
+}
+
 static QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint)
 {
     auto *b = new QToolButton(bar);
@@ -203,6 +209,17 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     LbDate = new QLabel(QStringLiteral("На сегодня"), bar);
     LbDate->setObjectName(QStringLiteral("LbDate"));
     bar->addWidget(LbDate);
+    TBPrint = toolButton(bar, QStringLiteral("TBPrint"), QStringLiteral("Печать"), QStringLiteral("Печать"));
+    auto *pmPrint = new QMenu(TBPrint);
+    pmPrint->setObjectName(QStringLiteral("pmPrint"));
+    QAction *printAll = pmPrint->addAction(QStringLiteral("Печать всей таблицы"));
+    QAction *printSelected = pmPrint->addAction(QStringLiteral("Выделенные строки"));
+    TBPrint->setMenu(pmPrint);
+    TBPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    TBPrint->setEnabled(bool(printer()));
+    connect(TBPrint, &QToolButton::clicked, this, [this] { TBPrintClick(false, true); });
+    connect(printAll, &QAction::triggered, this, [this] { TBPrintClick(false, false); });
+    connect(printSelected, &QAction::triggered, this, [this] { TBPrintClick(true, false); });
     chbWokData = new QCheckBox(QStringLiteral("Обработанные данные"), bar);
     chbWokData->setObjectName(QStringLiteral("chbWokData"));
     bar->addWidget(chbWokData);
@@ -237,6 +254,10 @@ TParamsFrame::TParamsFrame(QWidget *parent)
                               QStringLiteral("Изменение цветов линий графика"));
     ToolButton18 = toolButton(chartBar, QStringLiteral("ToolButton18"), QStringLiteral("Вид"),
                               QStringLiteral("Изменить вид графика"));
+    tbPrintGraph = toolButton(chartBar, QStringLiteral("tbPrintGraph"), QStringLiteral("Печать"),
+                              QStringLiteral("Печать графиков."));
+    tbPrintGraph->setEnabled(bool(printer()));
+    connect(tbPrintGraph, &QToolButton::clicked, this, &TParamsFrame::tbPrintGraphClick);
     chartLayout->addWidget(chartBar);
     ValChart = new TMyGraph(chartBox);
     ValChart->setObjectName(QStringLiteral("ValChart"));
@@ -284,9 +305,39 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     });
 
     // FrameCreate
+    now = [] { return QDateTime::currentDateTime(); };
     BegDate = QDateTime(QDate::currentDate(), QTime(0, 0));
     EndDate = BegDate;
     bUpdate->setEnabled(SessionUser().HasRight(14));
+}
+
+TParamsFrame::PrintRequest TParamsFrame::printRequest() const
+{
+    PrintRequest r;
+    r.title = QStringLiteral("Точка учета ") + PointName + QStringLiteral("  ") + LbDate->text() + QLatin1Char(' ');
+    r.secondHeader = now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QStringLiteral("       Исполнитель: ")
+        + SessionUser().AllName + QLatin1Char('\r');
+    return r;
+}
+
+void TParamsFrame::TBPrintClick(bool selectedOnly, bool printNow)
+{
+    if (!printer() || ValListView->columnCount() == 0 || ValListView->topLevelItemCount() == 0)
+        return;
+    PrintRequest r = printRequest();
+    r.selectedOnly = selectedOnly;
+    r.printNow = printNow;
+    printer()(*this, r);
+}
+
+void TParamsFrame::tbPrintGraphClick()
+{
+    if (!printer() || Values.rows.empty())
+        return;
+    PrintRequest r = printRequest();
+    r.graph = true;
+    r.printNow = true;
+    printer()(*this, r);
 }
 
 void TParamsFrame::FrameRefresh(qint32 pointId, const QString &pointName)

@@ -94,6 +94,22 @@ public:
     using JournalOpener = std::function<void(QWidget *parent, const QString &pointName, const QString &tma)>;
     static JournalOpener &journalOpener();
 
+    // Printing of the value table (TBPrint and its items) and of the chart
+    // (tbPrintGraph) through the report window; without a printer the
+    // buttons stay disabled.
+    struct PrintRequest {
+        QString title;          // "Точка учета " + point name + "  " + period + " "
+        QString secondHeader;   // now + "       Исполнитель: " + full name + "\r"
+        bool selectedOnly = false;
+        bool printNow = false;  // the button prints at once, the menu items show the report window
+        bool graph = false;     // the chart instead of the table
+    };
+    using Printer = std::function<void(TParamsFrame &frame, const PrintRequest &request)>;
+    static Printer &printer();
+    void TBPrintClick(bool selectedOnly, bool printNow);
+    void tbPrintGraphClick();
+    std::function<QDateTime()> now;   // tests fix it
+
     std::vector<PointParameter> Ticked() const;
 
     qint32 PointId = 0;
@@ -114,8 +130,11 @@ public:
     QPushButton *bUpdate = nullptr;
     QToolButton *ToolButton15 = nullptr;
     QToolButton *ToolButton18 = nullptr;
+    QToolButton *TBPrint = nullptr;
+    QToolButton *tbPrintGraph = nullptr;
 
 private:
+    PrintRequest printRequest() const;
     void showTable();
     void showChart();
     bool m_steps = true;

@@ -1,17 +1,44 @@
 #include "platform/grid/gridprinter.h"
 
 #include "platform/grid/dbgrid.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportpreview.h"
+#include "platform/report/tabledata.h"
 
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QPageLayout>
-#include <QtGui/QPainter>
-#include <QtPrintSupport/QPrintPreviewDialog>
+#include <QtCore/QAbstractItemModel>
+#include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPrinter>
 
 #include <algorithm>
-#include <vector>
 
 namespace grid {
+
+namespace {
+
+// Multi-level titles: one level per line; the levels a column shares with
+// the column before it are left blank, so a group title stands once.
+QStringList headerCells(const QList<QStringList> &levels)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        QStringList lines = levels.at(i);
+        if (i > 0) {
+            const QStringList &before = levels.at(i - 1);
+            for (qsizetype k = 0; k + 1 < lines.size() && k + 1 < before.size() && lines.at(k) == before.at(k); ++k)
+                lines[k].clear();
+        }
+        out << lines.join(QLatin1Char('\n'));
+    }
+    // Titles of fewer levels sit on the last line.
+    qsizetype depth = 1;
+    for (const QStringList &l : levels)
+        depth = std::max(depth, l.size());
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i].prepend(QString(depth - levels.at(i).size(), QLatin1Char('\n')));
+    return out;
+}
+
+} // namespace
 
 QString TGridPrinter::pageHeaderText(int page) const
 {
@@ -20,185 +47,177 @@ QString TGridPrinter::pageHeaderText(int page) const
     return t;
 }
 
+report::ReportTemplate TGridPrinter::reportTemplate(const QString &fontFamily) const
+{
+    using namespace report;
+    ReportTemplate t;
+    t.name = QStringLiteral("grid");
+    t.orientation = Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    t.marginsMm = QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm);
+    FontSpec font;
+    font.family = fontFamily;
+    font.size = FontPointSize;
+    FontSpec bold = font;
+    bold.bold = true;
+
+    Band header{BandType::PageHeader};
+    header.spaceAfterMm = 1;
+    ReportObject page;
+    page.text = QString(PageHeader).replace(QStringLiteral("&[Page]"), QStringLiteral("[PAGE]"));
+    page.style = TextStyle{font, Qt::AlignRight};
+    header.objects << page;
+    t.bands << header;
+
+    if (!Title.isEmpty()) {
+        Band title{BandType::ReportTitle};
+        title.spaceAfterMm = 2;
+        ReportObject text;
+        text.text = QStringLiteral("[TITLE]");
+        FontSpec big = bold;
+        big.size = FontPointSize + 3;
+        text.style = TextStyle{big, Qt::AlignHCenter};
+        title.objects << text;
+        t.bands << title;
+    }
+
+    Band table{BandType::MasterData};
+    ReportObject cells;
+    cells.type = ObjectType::Cells;
+    cells.field = QStringLiteral("CELLS");
+    cells.frame = true;
+    cells.style = TextStyle{font, Qt::AlignLeft};
+    cells.headerStyle = TextStyle{bold, Qt::AlignHCenter};
+    table.objects << cells;
+    t.bands << table;
+    return t;
+}
+
+int TGridPrinter::print(const report::TableData &data, const QString &family, QPrinter *printer) const
+{
+    if (!printer)
+        return 0;
+    const report::ReportTemplate t = reportTemplate(family);
+    report::applyTemplatePage(t, printer);
+    report::RenderOptions options;
+    options.trace = trace;
+    return report::render(t, data, printer, options);
+}
+
+int TGridPrinter::toPdf(const report::TableData &data, const QString &family, const QString &fileName) const
+{
+    report::RenderOptions options;
+    options.trace = trace;
+    return report::renderToPdf(reportTemplate(family), data, fileName, options);
+}
+
+void TGridPrinter::preview(const report::TableData &data, const QString &family, QWidget *parent) const
+{
+    QPrinter printer(QPrinter::HighResolution);
+    const report::ReportTemplate t = reportTemplate(family);
+    report::applyTemplatePage(t, &printer);
+    report::preview(t, data, &printer, parent);
+}
+
+namespace {
+
+QString familyOf(const QString &chosen, const QWidget *widget)
+{
+    if (!chosen.isEmpty())
+        return chosen;
+    return widget ? widget->font().family() : QGuiApplication::font().family();
+}
+
+report::TableData gridData(const TDBGrid *grid, const QString &title)
+{
+    report::TableData d;
+    d.texts.insert(QStringLiteral("TITLE"), title);
+    TGridModel *model = grid ? grid->gridModel() : nullptr;
+    if (!model)
+        return d;
+    model->fetchAll();
+    // Printed columns: visible ones, never passwords.
+    QList<int> cols;
+    QList<QStringList> levels;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c) || model->column(c).isSecret())
+            continue;
+        cols << c;
+        levels << titleLevels(model->column(c).title);
+    }
+    d.columns = int(cols.size());
+    d.rows << headerCells(levels);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        for (int c : cols) {
+            const QModelIndex ix = model->index(r, c);
+            if (model->column(c).kind == Kind::Check)
+                row << (ix.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("Да") : QString());
+            else
+                row << ix.data().toString();
+        }
+        d.rows << row;
+    }
+    return d;
+}
+
+report::TableData modelData(const QAbstractItemModel *model, const QString &title)
+{
+    report::TableData d;
+    d.texts.insert(QStringLiteral("TITLE"), title);
+    if (!model)
+        return d;
+    d.columns = model->columnCount();
+    QStringList header;
+    for (int c = 0; c < d.columns; ++c)
+        header << model->headerData(c, Qt::Horizontal).toString();
+    d.rows << header;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < d.columns; ++c)
+            row << model->index(r, c).data().toString();
+        d.rows << row;
+    }
+    return d;
+}
+
+} // namespace
+
 int TGridPrinter::Print(const TDBGrid *grid, QPrinter *printer) const
 {
-    TGridModel *model = grid ? grid->gridModel() : nullptr;
-    if (!model || !printer)
+    if (!grid || !grid->gridModel())
         return 0;
-    model->fetchAll();
+    return print(gridData(grid, Title), familyOf(FontFamily, grid), printer);
+}
 
-    // Printed columns: visible ones, never passwords.
-    std::vector<int> cols;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (!grid->isColumnHidden(c) && !model->column(c).isSecret())
-            cols.push_back(c);
-
-    printer->setPageMargins(QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
-    QPainter p;
-    if (!p.begin(printer))
+int TGridPrinter::Print(const QAbstractItemModel *model, QPrinter *printer) const
+{
+    if (!model)
         return 0;
-    QFont font = grid->font();
-    font.setPointSize(FontPointSize);
-    QFont bold = font;
-    bold.setBold(true);
-    QFont titleFont = bold;
-    titleFont.setPointSize(FontPointSize + 3);
-
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const double W = page.width();
-    const double H = page.height();
-    const QFontMetricsF fm(font, printer);
-    const QFontMetricsF fmBold(bold, printer);
-    const double pad = fm.averageCharWidth() * 0.4;
-    const double lineH = fm.lineSpacing();
-
-    // Widths in proportion to the screen, fitted to the page.
-    std::vector<double> width;
-    double total = 0;
-    for (int c : cols) {
-        width.push_back(std::max(10, grid->columnWidth(c)));
-        total += width.back();
-    }
-    if (total > 0)
-        for (double &w : width)
-            w *= W / total;
-
-    const auto wrappedHeight = [&](const QString &text, double w, const QFontMetricsF &m) {
-        const QRectF r = m.boundingRect(QRectF(0, 0, std::max(1.0, w - 2 * pad), 1e6),
-                                        Qt::TextWordWrap | Qt::AlignLeft, text);
-        return std::max(lineH, r.height()) + 2 * pad;
-    };
-    const auto cellText = [&](int r, int c) {
-        const QModelIndex ix = model->index(r, c);
-        if (model->column(c).kind == Kind::Check)
-            return ix.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("Да") : QString();
-        return ix.data().toString();
-    };
-
-    // Title levels.
-    int depth = 1;
-    std::vector<QStringList> levels;
-    for (int c : cols) {
-        levels.push_back(titleLevels(model->column(c).title));
-        depth = std::max<int>(depth, int(levels.back().size()));
-    }
-    std::vector<double> levelH(size_t(depth), lineH + 2 * pad);
-    for (size_t i = 0; i < cols.size(); ++i)
-        for (int k = 0; k < int(levels[i].size()); ++k)
-            levelH[size_t(k)] = std::max(levelH[size_t(k)], std::min(3 * lineH + 2 * pad, wrappedHeight(levels[i][k], width[i], fmBold)));
-    double headH = 0;
-    for (double h : levelH)
-        headH += h;
-
-    int pageNo = 0;
-    double y = 0;
-    const auto drawBox = [&](const QRectF &r, const QString &text, int align) {
-        p.drawRect(r);
-        p.drawText(r.adjusted(pad, pad, -pad, -pad), align | Qt::TextWordWrap, text);
-        if (trace && !text.isEmpty())
-            *trace << text;
-    };
-    const auto drawHeader = [&] {
-        p.setFont(bold);
-        p.setBrush(QColor(0xE8, 0xE8, 0xE8));
-        double top = y;
-        for (int k = 0; k < depth; ++k) {
-            double x = 0;
-            for (size_t i = 0; i < cols.size();) {
-                const int last = int(levels[i].size()) - 1;
-                if (k > last) { x += width[i]; ++i; continue; }
-                if (k == last) {
-                    double rest = 0;
-                    for (int m = k; m < depth; ++m) rest += levelH[size_t(m)];
-                    drawBox(QRectF(x, top, width[i], rest), levels[i][k], Qt::AlignCenter);
-                    x += width[i];
-                    ++i;
-                    continue;
-                }
-                size_t j = i + 1;
-                double w = width[i];
-                while (j < cols.size() && int(levels[j].size()) - 1 > k && levels[j].mid(0, k + 1) == levels[i].mid(0, k + 1)) {
-                    w += width[j];
-                    ++j;
-                }
-                drawBox(QRectF(x, top, w, levelH[size_t(k)]), levels[i][k], Qt::AlignCenter);
-                x += w;
-                i = j;
-            }
-            top += levelH[size_t(k)];
-        }
-        p.setBrush(Qt::NoBrush);
-        p.setFont(font);
-        y += headH;
-    };
-    const auto startPage = [&] {
-        if (pageNo > 0)
-            printer->newPage();
-        ++pageNo;
-        y = 0;
-        p.setFont(font);
-        const QString head = pageHeaderText(pageNo);
-        p.drawText(QRectF(0, 0, W, lineH), Qt::AlignRight | Qt::AlignVCenter, head);
-        if (trace)
-            *trace << head;
-        y = lineH + 2;
-        p.drawLine(QPointF(0, y), QPointF(W, y));
-        p.drawLine(QPointF(0, y + 3), QPointF(W, y + 3));
-        y += 3 + pad * 2;
-        if (pageNo == 1 && !Title.isEmpty()) {
-            p.setFont(titleFont);
-            const double th = QFontMetricsF(titleFont, printer).lineSpacing();
-            p.drawText(QRectF(0, y, W, th), Qt::AlignCenter, Title);
-            if (trace)
-                *trace << Title;
-            y += th + pad * 2;
-            p.setFont(font);
-        }
-        drawHeader();
-    };
-
-    p.setPen(QPen(Qt::black, 0));
-    startPage();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        double h = lineH + 2 * pad;
-        std::vector<QString> texts;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            texts.push_back(cellText(r, cols[i]));
-            h = std::max(h, wrappedHeight(texts.back(), width[i], fm));
-        }
-        if (y + h > H && y > headH + 4 * lineH)
-            startPage();
-        double x = 0;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            const Kind k = model->column(cols[i]).kind;
-            const int align = (k == Kind::Integer || k == Kind::Number) ? Qt::AlignRight | Qt::AlignVCenter
-                            : k == Kind::Check ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-            drawBox(QRectF(x, y, width[i], h), texts[i], align);
-            x += width[i];
-        }
-        y += h;
-    }
-    p.end();
-    return pageNo;
+    return print(modelData(model, Title), familyOf(FontFamily, nullptr), printer);
 }
 
 int TGridPrinter::PrintToPdf(const TDBGrid *grid, const QString &fileName) const
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    return Print(grid, &printer);
+    if (!grid || !grid->gridModel())
+        return 0;
+    return toPdf(gridData(grid, Title), familyOf(FontFamily, grid), fileName);
+}
+
+int TGridPrinter::PrintToPdf(const QAbstractItemModel *model, const QString &fileName) const
+{
+    if (!model)
+        return 0;
+    return toPdf(modelData(model, Title), familyOf(FontFamily, nullptr), fileName);
 }
 
 void TGridPrinter::Preview(const TDBGrid *grid, QWidget *parent) const
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog dlg(&printer, parent);
-    dlg.setObjectName(QStringLiteral("PrintPreview"));
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *pr) { Print(grid, pr); });
-    dlg.exec();
+    preview(gridData(grid, Title), familyOf(FontFamily, grid), parent);
+}
+
+void TGridPrinter::Preview(const QAbstractItemModel *model, QWidget *parent) const
+{
+    preview(modelData(model, Title), familyOf(FontFamily, nullptr), parent);
 }
 
 } // namespace grid
