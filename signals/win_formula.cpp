@@ -203,6 +203,11 @@ TSignForm::TSignForm(QWidget *parent) : QDialog(parent)
         }
 }
 
+void TSignForm::bind(QPlainTextEdit *formula)
+{
+    m_formula = formula;
+}
+
 QPushButton *TSignForm::button(const QString &caption) const
 {
     for (QPushButton *b : buttons)

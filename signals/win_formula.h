@@ -71,7 +71,7 @@ class TSignForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSignForm(QWidget *parent = nullptr);
-    void bind(QPlainTextEdit *formula) { m_formula = formula; }
+    void bind(QPlainTextEdit *formula);
     QList<QPushButton *> buttons;
     QPushButton *button(const QString &caption) const;
     void press(const QString &caption);

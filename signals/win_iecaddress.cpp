@@ -175,8 +175,9 @@ TfIECAddress::TfIECAddress(QWidget *parent) : QDialog(parent)
     connect(BRefreshList, &QPushButton::clicked, this, &TfIECAddress::RefreshList);
     connect(EdService, &QLineEdit::textChanged, this, [this] { Generate(); });
     connect(CBEdit, &QCheckBox::toggled, this, [this](bool on) { EdResult->setReadOnly(!on); });
-    connect(pcProtocols, &QTabWidget::currentChanged, this,
-            [this] { PnBottom->setVisible(pcProtocols->currentWidget() != tsHelp); });
+    // The page "Помощь", when the operator opens it, covers the bottom panel.
+    connect(pcProtocols, &QTabWidget::tabBarClicked, this,
+            [this](int index) { PnBottom->setVisible(pcProtocols->widget(index) != tsHelp); });
     connect(BSet, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -358,7 +359,10 @@ QWidget *TfIECAddress::buildTarvelPage()
     for (int r = 0; r < rows.size(); ++r) {
         g->addWidget(rows.at(r).first, r + 1, 0);
         g->addWidget(rows.at(r).second.dec, r + 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("$"), page), r + 1, 2);
+        auto *dollar = new QLabel(QStringLiteral("$"), page);
+        if (r == 0)
+            dollar->setObjectName(QStringLiteral("LbPulseTimeHex"));
+        g->addWidget(dollar, r + 1, 2);
         g->addWidget(rows.at(r).second.hex, r + 1, 3);
     }
     g->setColumnStretch(4, 1);
@@ -622,6 +626,8 @@ void TfIECAddress::PrepareAddress(const QString &Address, bool IsTelecontrol, co
         selectDevice(f.device);
     CBTarvelType->setEnabled(!IsTelecontrol);
     LbPulseTime->setVisible(IsTelecontrol);
+    if (auto *dollar = tsTarvel->findChild<QLabel *>(QStringLiteral("LbPulseTimeHex")))
+        dollar->setVisible(IsTelecontrol);
     PulseTime.dec->setVisible(IsTelecontrol);
     PulseTime.hex->setVisible(IsTelecontrol);
     GBModbusTU->setVisible(IsTelecontrol);
@@ -659,19 +665,19 @@ void TfIECAddress::PageCheck()
     QTreeWidgetItem *dev = selectedDevice();
     const AddressProtocol p = visibleProtocol();
     m_relay = dev && dev->data(0, RoleRelay).toBool();
-    const bool helpShown = pcProtocols->currentWidget() == tsHelp;
     pcProtocols->setTabVisible(pcProtocols->indexOf(tsIEC), p == AddressProtocol::Iec);
     pcProtocols->setTabVisible(pcProtocols->indexOf(tsModbus), p == AddressProtocol::Modbus);
     pcProtocols->setTabVisible(pcProtocols->indexOf(tsTarvel), p == AddressProtocol::Controller);
-    if (!helpShown) {
-        if (p == AddressProtocol::Iec)
-            pcProtocols->setCurrentWidget(tsIEC);
-        else if (p == AddressProtocol::Modbus)
-            pcProtocols->setCurrentWidget(tsModbus);
-        else if (p == AddressProtocol::Controller)
-            pcProtocols->setCurrentWidget(tsTarvel);
-    }
+    if (p == AddressProtocol::Iec)
+        pcProtocols->setCurrentWidget(tsIEC);
+    else if (p == AddressProtocol::Modbus)
+        pcProtocols->setCurrentWidget(tsModbus);
+    else if (p == AddressProtocol::Controller)
+        pcProtocols->setCurrentWidget(tsTarvel);
+    pcProtocols->setVisible(p != AddressProtocol::None);
     LbNoDevice->setVisible(p == AddressProtocol::None);
+    if (p != AddressProtocol::None)
+        PnBottom->show();
     GBRelay->setVisible(p == AddressProtocol::Controller && m_telecontrol && m_relay);
 }
 

@@ -92,6 +92,7 @@ void TestWinFormula::buildCheckAndSave()
         return true;
     });
 
+    p.pcProp->setCurrentWidget(p.tsFormula);
     page->TBClear->click();
     QVERIFY(page->MemoFormula->toPlainText().isEmpty());
     QCOMPARE(page->LVOperands->topLevelItemCount(), 0);
@@ -198,10 +199,12 @@ void TestWinFormula::removeLastAndHint()
     QCOMPARE(page.hintAt(40), QStringLiteral("Неизвестный (неправильный) номер TMA."));
     page.MemoFormula->setPlainText("@11111111 + @22222222");
     page.TBDelLast->click();   // the operand and its entry
-    QCOMPARE(page.MemoFormula->toPlainText(), QStringLiteral("@11111111 + @"));
-    QCOMPARE(page.LVOperands->topLevelItemCount(), 1);
-    page.TBDelLast->click();   // "@" alone
     QCOMPARE(page.MemoFormula->toPlainText(), QStringLiteral("@11111111 + "));
+    QCOMPARE(page.LVOperands->topLevelItemCount(), 1);
+    QCOMPARE(page.LVOperands->topLevelItem(0)->text(0), QStringLiteral("11111111"));
+    page.TBDelLast->click();   // one character that is not a letter or digit
+    QCOMPARE(page.MemoFormula->toPlainText(), QStringLiteral("@11111111 +"));
+    QCOMPARE(page.LVOperands->topLevelItemCount(), 1);
 }
 
 void TestWinFormula::liveRun()

@@ -243,6 +243,13 @@ void TestWinSelectTma::locate()
     DemoDb f;
     REQUIRE_DEMO(f);
     TSelectTMAForm form;
+    // a fresh dialog filters by the tag 1965 until its caller prepares it
+    const QString first = f.scalar("SELECT MIN(TMA) FROM MAIN").toString();
+    QVERIFY(!form.LocateTMA(first));
+    QCOMPARE(f.prompts.shown.size(), 1);
+    QVERIFY(f.prompts.shown.last().text.endsWith(QStringLiteral("Имеет недопустимый тип!")));
+    f.prompts.shown.clear();
+    form.PrepareSelection(QString(), QString());
     if (byKind)
         form.RBKind->setChecked(true);
     QCOMPARE(form.TreeView1->topLevelItem(0)->text(0), byKind ? QStringLiteral("По сигналам") : QStringLiteral("По предприятиям"));
@@ -345,6 +352,7 @@ void TestWinSelectTma::restrictedUserSeesNoList()
     REQUIRE_DEMO(f);
     SessionUser().SetRight(RightRestricted);
     TSelectTMAForm form;
+    form.PrepareSelection(QString(), QString());
     QCOMPARE(form.ListView1->topLevelItemCount(), 0);
     const QString tma = f.scalar("SELECT MIN(TMA) FROM MAIN").toString();
     QVERIFY(form.LocateTMA(tma));
@@ -439,8 +447,9 @@ void TestWinSelectTma::transformerSwitch()
 {
     DemoDb f(true);
     REQUIRE_DEMO(f);
-    const QString tma = f.scalar("SELECT MIN(TMA) FROM MAIN WHERE KIND = 500 AND TMA NOT IN (SELECT TMA FROM TRANS)").toString();
+    const QString tma = f.scalar("SELECT MIN(TMA) FROM MAIN WHERE KIND = 500").toString();
     QVERIFY(!tma.isEmpty());
+    f.execBoth("DELETE FROM TRANS WHERE TMA = '" + tma + "'");
     TTMAProp p;
     p.LoadLookups();
     QVERIFY(p.LoadSignal(tma, 1));
