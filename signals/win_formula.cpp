@@ -435,6 +435,12 @@ void TFormulaPage::setAddParameterEnabled(bool enabled)
     TBAddParam->setEnabled(enabled);
 }
 
+void TFormulaPage::setEditingAllowed(bool allowed)
+{
+    m_editingAllowed = allowed;
+    TBKinds->setEnabled(allowed);
+}
+
 QString TFormulaPage::formulaText() const
 {
     return MemoFormula->toPlainText();
@@ -617,7 +623,7 @@ void TFormulaPage::checkClick()
 
 bool TFormulaPage::SaveFormula()
 {
-    if (m_tma.isEmpty() || !CheckFormula())
+    if (m_tma.isEmpty() || !m_editingAllowed || !CheckFormula())
         return false;
     const db::Statement exists = formulaRowExistsStatement(m_tma);
     bool rowExists = false;

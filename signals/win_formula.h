@@ -109,6 +109,9 @@ public:
     // formula passes the check. True when written.
     bool SaveFormula();
     void setAddParameterEnabled(bool enabled);
+    // Without the configuration right the kind groups cannot be edited and
+    // the formula cannot be saved.
+    void setEditingAllowed(bool allowed);
     QString tma() const { return m_tma; }
     QString formulaText() const;
     QSet<QString> operandTmas() const;
@@ -165,6 +168,7 @@ protected:
 private:
     void buildMenu();
     QString m_tma;
+    bool m_editingAllowed = true;
     ParameterPicker m_picker;
     QPointer<TNumberForm> m_number;
     QPointer<TFunctionForm> m_function;

@@ -3,6 +3,7 @@
 #include "app/erroraform.h"
 #include "app/format.h"
 #include "app/notequery.h"
+#include "app/sessionuser.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/sound.h"
 #include "signals/scale.h"
@@ -747,6 +748,11 @@ bool TTMAProp::LoadSignal(const QString &tma, int tabNumber)
         cls = SignalClass::Transformer;
     if (!m_sound.isEmpty())
         stopClick();
+    // The immediate actions write: only with the configuration right.
+    const bool mayEdit = SessionUser().HasRight(RightConfiguration);
+    for (QWidget *w : std::initializer_list<QWidget *>{SBAddConnect, SBDelConnect, SBEditConnect, CBTrans, BSave, BSave2})
+        w->setEnabled(mayEdit);
+    FormulaPage->setEditingAllowed(mayEdit);
     m_loading = true;
     m_tma = t;
     m_class = cls;
