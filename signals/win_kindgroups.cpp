@@ -170,8 +170,13 @@ bool EditKindGroups(QWidget *parent, const QList<QPair<QString, int>> &groupName
     TStrings2ListForm form(groups, kinds, parent);
     if (form.exec() != QDialog::Accepted)
         return false;
+    return StoreKindGroups(form.editor());
+}
+
+bool StoreKindGroups(const KindGroupEditor &editor)
+{
     QList<db::Statement> plan;
-    for (const QString &s : form.editor().saveStatements())
+    for (const QString &s : editor.saveStatements())
         plan << db::Statement{s, {}};
     if (plan.isEmpty())
         return false;

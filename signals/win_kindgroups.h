@@ -52,6 +52,9 @@ private:
 // the editor modally and on "Применить" stores the groups that have kinds,
 // all or nothing. True when something was written.
 bool EditKindGroups(QWidget *parent, const QList<QPair<QString, int>> &groups);
+// The write of the editor's groups (those that have kinds), all or nothing;
+// false when nothing was written (nothing to write, or a failure, shown).
+bool StoreKindGroups(const KindGroupEditor &editor);
 // The group of kinds that may be operands of calculations.
 inline const QString CalculationKindGroupName = QStringLiteral("Составляющие расчета");
 constexpr int CalculationKindTag = -3;
