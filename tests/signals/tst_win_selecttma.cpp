@@ -114,6 +114,7 @@ private Q_SLOTS:
     void scaleChecks();
     void missingSignal();
     void kindGroups();
+    void withoutConfigurationRight();
 };
 
 void TestWinSelectTma::panelShowsSignal_data()
@@ -635,6 +636,22 @@ void TestWinSelectTma::kindGroups()
     QVERIFY(!kinds.contains("195"));
     QCOMPARE(f.reserveRows(sql), kinds);
     QCOMPARE(f.rows("SELECT COUNT(*) FROM TAG_KIND WHERE TAG = 1"), QStringList{"2"});
+}
+
+void TestWinSelectTma::withoutConfigurationRight()
+{
+    DemoDb f;
+    REQUIRE_DEMO(f);
+    SessionUser().ClearRights();
+    const QString tma = f.scalar("SELECT MIN(TMA) FROM MAIN WHERE KIND = 500").toString();
+    TTMAProp p;
+    p.LoadLookups();
+    QVERIFY(p.LoadSignal(tma, 1));
+    for (QWidget *w : std::initializer_list<QWidget *>{p.SBAddConnect, p.SBDelConnect, p.SBEditConnect, p.CBTrans,
+                                                       p.FormulaPage->TBKinds})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    // the address window only composes: it stays available
+    QVERIFY(p.BHardAddr->isEnabled());
 }
 
 QTEST_MAIN(TestWinSelectTma)
