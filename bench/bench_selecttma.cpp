@@ -106,14 +106,20 @@ bool dialogToSignal()
 {
     Big &b = big();
     sig::TSelectTMAForm form;
+    form.PrepareSelection(QString(), QString());   // as the caller does: no kind filter
     QTreeWidgetItem *node = form.TreeView1->topLevelItem(0);
     for (const QString &key : {b.division, b.cp, b.kind, b.tma}) {
         node->setExpanded(true);
-        node = childByKey(node, key);
-        if (!node)
+        QTreeWidgetItem *next = childByKey(node, key);
+        if (!next) {
+            std::fprintf(stderr, "no child %s under %s (%d children)\n", qPrintable(key), qPrintable(node->text(0)), node->childCount());
             return false;
+        }
+        node = next;
     }
     form.TreeView1->setCurrentItem(node);
+    if (form.TMAProp->EdTMA->text() != b.tma)
+        std::fprintf(stderr, "panel shows %s\n", qPrintable(form.TMAProp->EdTMA->text()));
     return form.TMAProp->EdTMA->text() == b.tma;
 }
 
@@ -138,6 +144,7 @@ bool rawToSignal()
     sig::SelPath path;
     path.node = sig::TSelTMARec{sig::SelRoot, {}, false};
     const sig::SelGrouping g = sig::SelGrouping::ByEnterprise;
+    readAll(q, *sig::tagKindsStatement(QStringLiteral("1965")));
     readAll(q, sig::treeLevel(g, path, {})->statement);
     readAll(q, sig::listLevel(g, path, {})->statement);
     for (const db::Statement &s : {sig::cpLookupStatement(), sig::formulaTmaLookupStatement(), sig::kindLookupStatement(),

@@ -268,8 +268,8 @@ void TSelectTMAForm::RebuildTree()
     root->setIcon(0, signalTreeIcon(1, 13));
     loadChildren(root);
     root->setExpanded(true);
-    m_rebuilding = false;
     TreeView1->setCurrentItem(root);
+    m_rebuilding = false;
     showNode(root);
     TMAProp->LoadLookups();
 }
