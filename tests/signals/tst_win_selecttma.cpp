@@ -541,6 +541,21 @@ void TestWinSelectTma::controlPointPage()
     QVERIFY(tabShown(&p, p.tsLink));
     QCOMPARE(p.CheckTree->topLevelItem(0)->text(0), QStringLiteral("Связь с КП"));
     QCOMPARE(p.CheckTree->CheckedCodes(), cps.at(1) + ",");
+    // a click on the partly checked group checks all its entries, a second one clears them
+    QTreeWidgetItem *root = p.CheckTree->topLevelItem(0);
+    int group = -1;
+    for (int g = 0; g < root->childCount() && group < 0; ++g)
+        for (int e = 0; e < root->child(g)->childCount(); ++e)
+            if (root->child(g)->child(e)->data(0, Qt::UserRole + 3).toString() == cps.at(1))
+                group = g;
+    QVERIFY(group >= 0);
+    const int entries = root->child(group)->childCount();
+    p.CheckTree->clickItem(p.CheckTree->topLevelItem(0)->child(group));
+    QCOMPARE(p.CheckTree->CheckedCodes().count(','), entries);
+    p.CheckTree->clickItem(p.CheckTree->topLevelItem(0)->child(group));
+    QCOMPARE(p.CheckTree->CheckedCodes(), QString());
+    p.CheckTree->clickItem(p.CheckTree->topLevelItem(0)->child(group)->child(0));
+    QCOMPARE(p.CheckTree->model().groups().at(group).state, entries > 1 ? CheckTreeModel::Partly : CheckTreeModel::Checked);
     // a kind-910 signal whose TMA starts with 8 has no such page
     const QString calc = f.scalar("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '8%'").toString();
     f.exec("UPDATE MAIN SET KIND = 910 WHERE TMA = '" + calc + "'");
@@ -627,6 +642,9 @@ void TestWinSelectTma::kindGroups()
             if (kind == 500)
                 form->setKindChecked(i, true);
         }
+        form->resize(640, 480);
+        form->show();
+        QVERIFY(form->grab().save(QDir(pngDir()).filePath("kindgroups.png")));
         form->BApply->click();
     });
     QVERIFY(EditKindGroups(nullptr, {{CalculationKindGroupName, CalculationKindTag}}));
