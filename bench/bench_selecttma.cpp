@@ -10,9 +10,9 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "demo/demo.h"
 #include "platform/db/db.h"
 #include "schema/schema.h"
-#include "server/demo/demo.h"
 #include "server/routines.h"
 #include "signals/selecttma.h"
 #include "signals/tmaprop.h"
@@ -42,7 +42,8 @@ QString demoPath()
     return env.isEmpty() ? QStringLiteral("/tmp/zolv-demo100.db") : env;
 }
 
-struct Big {
+struct Big
+{
     QTemporaryDir dir;
     std::unique_ptr<TFOracleBase> base;
     // the path down to one signal in the middle of the installation
@@ -75,8 +76,9 @@ struct Big {
         base = std::make_unique<TFOracleBase>(dir.path());
         SessionUser().SetRight(RightConfiguration);
         db::Query q(&base->ADatabase);
-        q.setSql(QStringLiteral("SELECT MAIN.TMA, MAIN.CP, MAIN.KIND, NAME_CP.DIVISION FROM MAIN, NAME_CP "
-                                "WHERE MAIN.CP = NAME_CP.CP AND MAIN.CP = '500' AND MAIN.TMA LIKE '1%' ORDER BY MAIN.TMA"));
+        q.setSql(
+            QStringLiteral("SELECT MAIN.TMA, MAIN.CP, MAIN.KIND, NAME_CP.DIVISION FROM MAIN, NAME_CP "
+                           "WHERE MAIN.CP = NAME_CP.CP AND MAIN.CP = '500' AND MAIN.TMA LIKE '1%' ORDER BY MAIN.TMA"));
         q.execute();
         tma = q.fieldAsString(0);
         cp = q.fieldAsString(1);
@@ -106,13 +108,17 @@ bool dialogToSignal()
 {
     Big &b = big();
     sig::TSelectTMAForm form;
-    form.PrepareSelection(QString(), QString());   // as the caller does: no kind filter
+    form.PrepareSelection(QString(), QString()); // as the caller does: no kind filter
     QTreeWidgetItem *node = form.TreeView1->topLevelItem(0);
     for (const QString &key : {b.division, b.cp, b.kind, b.tma}) {
         node->setExpanded(true);
         QTreeWidgetItem *next = childByKey(node, key);
         if (!next) {
-            std::fprintf(stderr, "no child %s under %s (%d children)\n", qPrintable(key), qPrintable(node->text(0)), node->childCount());
+            std::fprintf(stderr,
+                         "no child %s under %s (%d children)\n",
+                         qPrintable(key),
+                         qPrintable(node->text(0)),
+                         node->childCount());
             return false;
         }
         node = next;
@@ -147,7 +153,9 @@ bool rawToSignal()
     readAll(q, *sig::tagKindsStatement(QStringLiteral("1965")));
     readAll(q, sig::treeLevel(g, path, {})->statement);
     readAll(q, sig::listLevel(g, path, {})->statement);
-    for (const db::Statement &s : {sig::cpLookupStatement(), sig::formulaTmaLookupStatement(), sig::kindLookupStatement(),
+    for (const db::Statement &s : {sig::cpLookupStatement(),
+                                   sig::formulaTmaLookupStatement(),
+                                   sig::kindLookupStatement(),
                                    sig::alarmLookupStatement()})
         readAll(q, s);
     const QList<sig::TSelTMARec> chain = {{sig::SelDivision, b.division, false},
@@ -162,12 +170,17 @@ bool rawToSignal()
     }
     const QString &t = b.tma;
     int rows = 0;
-    for (const db::Statement &s :
-         {sig::signalKindStatement(t), sig::telecontrolStatement(t), sig::indicatorStatement(t),
-          sig::indicatorControlStatement(t), sig::passportStatement(t), sig::signalRowStatement(t),
-          sig::connectionListStatement(b.cp), sig::derivedOfStatement(sig::DerivedKind::Differentiated, t),
-          sig::derivedOfStatement(sig::DerivedKind::Integrated, t), sig::derivedOfStatement(sig::DerivedKind::Averaged, t),
-          sig::hardwareAddressStatement(t)})
+    for (const db::Statement &s : {sig::signalKindStatement(t),
+                                   sig::telecontrolStatement(t),
+                                   sig::indicatorStatement(t),
+                                   sig::indicatorControlStatement(t),
+                                   sig::passportStatement(t),
+                                   sig::signalRowStatement(t),
+                                   sig::connectionListStatement(b.cp),
+                                   sig::derivedOfStatement(sig::DerivedKind::Differentiated, t),
+                                   sig::derivedOfStatement(sig::DerivedKind::Integrated, t),
+                                   sig::derivedOfStatement(sig::DerivedKind::Averaged, t),
+                                   sig::hardwareAddressStatement(t)})
         rows += readAll(q, s);
     return rows > 0;
 }
@@ -218,7 +231,9 @@ int main(int argc, char **argv)
     rawToSignal();
     const double raw = medianMs(&rawToSignal, 7);
     const double dialog = medianMs(&dialogToSignal, 7);
-    std::printf("selection dialog to one signal: %.1f ms, raw statements: %.1f ms, ratio %.2f\n", dialog, raw,
+    std::printf("selection dialog to one signal: %.1f ms, raw statements: %.1f ms, ratio %.2f\n",
+                dialog,
+                raw,
                 raw > 0 ? dialog / raw : 0.0);
     benchmark::Shutdown();
     return 0;

@@ -23,7 +23,8 @@ db::Statement formulaOperandsStatement(const QString &tma)
 
 db::Statement formulaTextStatement(const QString &tma)
 {
-    return db::Statement{QStringLiteral(" SELECT FORMULA, COMMENT_ FROM BAL_FORM\n WHERE BAL_CODE = :TMA"), {tmaBind(tma)}};
+    return db::Statement{QStringLiteral(" SELECT FORMULA, COMMENT_ FROM BAL_FORM\n WHERE BAL_CODE = :TMA"),
+                         {tmaBind(tma)}};
 }
 
 db::Statement evaluationErrorsStatement(const QString &tma)
@@ -36,7 +37,8 @@ std::optional<db::Statement> componentChildrenStatement(const QString &tma)
 {
     const QChar first = tma.isEmpty() ? QChar() : tma.at(0);
     auto derived = [&](const QString &column, const QString &table) {
-        return db::Statement{QStringLiteral("SELECT MAIN.TMA ADDRESS,MAIN.NAME NM FROM MAIN \r\nWHERE MAIN.TMA = (SELECT ")
+        return db::Statement{QStringLiteral(
+                                 "SELECT MAIN.TMA ADDRESS,MAIN.NAME NM FROM MAIN \r\nWHERE MAIN.TMA = (SELECT ")
                                  + column + QStringLiteral(" FROM  ") + table + QStringLiteral(" \r\nWHERE ") + table
                                  + QStringLiteral(".TMA=:TMA)"),
                              {tmaBind(tma)}};
@@ -68,18 +70,21 @@ db::Statement componentDescriptionStatement(const QString &tma)
 
 QString componentDescriptionText(const QString &signalName, const QString &cpName, const QString &tma)
 {
-    return QStringLiteral(" Выбран элемент :\n\rНазвание : ") + signalName + QStringLiteral("\n\r") + QStringLiteral("Имя КП    : ")
-           + cpName + QStringLiteral("\n\r") + QStringLiteral("Адрес       : ") + tma;
+    return QStringLiteral(" Выбран элемент :\n\rНазвание : ") + signalName + QStringLiteral("\n\r")
+           + QStringLiteral("Имя КП    : ") + cpName + QStringLiteral("\n\r") + QStringLiteral("Адрес       : ") + tma;
 }
 
 QList<db::Statement> saveFormulaPlan(const QString &tma, const QString &formula, const QString &comment, bool rowExists)
 {
     const QList<db::Bind> binds{db::Bind{QStringLiteral("FORMULA"), db::VarType::String, formula},
-                                db::Bind{QStringLiteral("COMMENT_"), db::VarType::String, comment}, tmaBind(tma)};
+                                db::Bind{QStringLiteral("COMMENT_"), db::VarType::String, comment},
+                                tmaBind(tma)};
     if (rowExists)
-        return {db::Statement{QStringLiteral("UPDATE BAL_FORM SET FORMULA=:FORMULA, COMMENT_=:COMMENT_ WHERE BAL_CODE=:TMA"),
+        return {db::Statement{QStringLiteral(
+                                  "UPDATE BAL_FORM SET FORMULA=:FORMULA, COMMENT_=:COMMENT_ WHERE BAL_CODE=:TMA"),
                               binds}};
-    return {db::Statement{QStringLiteral("INSERT INTO BAL_FORM (FORMULA, COMMENT_, BAL_CODE) VALUES (:FORMULA, :COMMENT_, :TMA)"),
+    return {db::Statement{QStringLiteral(
+                              "INSERT INTO BAL_FORM (FORMULA, COMMENT_, BAL_CODE) VALUES (:FORMULA, :COMMENT_, :TMA)"),
                           binds}};
 }
 

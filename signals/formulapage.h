@@ -6,8 +6,8 @@
 
 #include "platform/db/statement.h"
 
-#include <QtCore/QList>
 #include <optional>
+#include <QtCore/QList>
 
 namespace sig {
 
@@ -35,6 +35,6 @@ db::Statement formulaRowExistsStatement(const QString &tma);
 inline const QString CountFailedText = QStringLiteral("Не могу посчитать текущий расчет!");
 inline const QString NoFormulaErrorsText = QStringLiteral("Ошибок в формуле не обнаружено.");
 inline const QString NoEvaluationErrorsText = QStringLiteral("Не было ошибок при вычислении даного расчёта!");
-QString countResultText(double value);   // "Значение расчета = " + FormatFixed3
+QString countResultText(double value); // "Значение расчета = " + FormatFixed3
 
 } // namespace sig

@@ -56,7 +56,8 @@ std::optional<SelLevel> treeLevel(SelGrouping grouping, const SelPath &path, con
     case SelRoot:
         if (grouping == SelGrouping::ByEnterprise) {
             l << QStringLiteral("SELECT NAME, DIVISION FROM NAME_DIVISION") << QStringLiteral("WHERE DIVISION in")
-              << QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN") << QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP)");
+              << QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN")
+              << QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP)");
             if (filtered)
                 l << QStringLiteral("AND (MAIN.KIND IN (SELECT KIND FROM TAG_KIND WHERE TAG=:TAG))");
             l << QStringLiteral(") ORDER BY NAME");
@@ -76,7 +77,10 @@ std::optional<SelLevel> treeLevel(SelGrouping grouping, const SelPath &path, con
             l << QStringLiteral("SELECT NAME, CP FROM NAME_CP") << QStringLiteral("WHERE (DIVISION = :DIVISION)")
               << QStringLiteral("AND CP in") << QStringLiteral("(SELECT CP FROM MAIN")
               << QStringLiteral(" WHERE KIND = :KIND") << QStringLiteral(") ORDER BY NAME");
-            return SelLevel{make(l, LF, {textBind(QStringLiteral("DIVISION"), n.Key), integerBind(QStringLiteral("KIND"), kind)}),
+            return SelLevel{make(l,
+                                 LF,
+                                 {textBind(QStringLiteral("DIVISION"), n.Key),
+                                  integerBind(QStringLiteral("KIND"), kind)}),
                             SelCp};
         }
         l << QStringLiteral("SELECT NAME, CP FROM NAME_CP") << QStringLiteral("WHERE (DIVISION = :DIVISION)")
@@ -91,11 +95,14 @@ std::optional<SelLevel> treeLevel(SelGrouping grouping, const SelPath &path, con
             const QString kind = path.ancestorKey(SelKind);
             l << QStringLiteral("SELECT NAME, TMA FROM MAIN") << QStringLiteral("WHERE (CP = :CP)")
               << QStringLiteral("AND (KIND = :KIND)") << QStringLiteral("ORDER BY NAME");
-            return SelLevel{make(l, LF, {textBind(QStringLiteral("CP"), n.Key), integerBind(QStringLiteral("KIND"), kind)}),
+            return SelLevel{make(l,
+                                 LF,
+                                 {textBind(QStringLiteral("CP"), n.Key), integerBind(QStringLiteral("KIND"), kind)}),
                             SelSignal};
         }
         l << QStringLiteral("SELECT NAME, KIND FROM NAME_KND") << QStringLiteral("WHERE (KIND in")
-          << QStringLiteral("(SELECT KIND FROM MAIN") << QStringLiteral(" WHERE  MAIN.CP = :CP") << QStringLiteral("))");
+          << QStringLiteral("(SELECT KIND FROM MAIN") << QStringLiteral(" WHERE  MAIN.CP = :CP")
+          << QStringLiteral("))");
         if (filtered)
             l << QStringLiteral("AND (KIND IN (SELECT KIND FROM TAG_KIND WHERE TAG=:TAG) )");
         l << QStringLiteral("ORDER BY KIND");
@@ -104,14 +111,17 @@ std::optional<SelLevel> treeLevel(SelGrouping grouping, const SelPath &path, con
     case SelKind: {
         if (grouping == SelGrouping::ByKind) {
             l << QStringLiteral("SELECT NAME, DIVISION FROM NAME_DIVISION") << QStringLiteral("WHERE DIVISION in")
-              << QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN") << QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP)")
-              << QStringLiteral(" AND  (MAIN.KIND = :KIND))") << QStringLiteral("ORDER BY NAME");
+              << QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN")
+              << QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP)") << QStringLiteral(" AND  (MAIN.KIND = :KIND))")
+              << QStringLiteral("ORDER BY NAME");
             return SelLevel{make(l, LF, {integerBind(QStringLiteral("KIND"), n.Key)}), SelDivision};
         }
         l << QStringLiteral("SELECT NAME, TMA FROM MAIN") << QStringLiteral("WHERE (KIND = :KIND)")
           << QStringLiteral("AND (CP = :CP)") << QStringLiteral("ORDER BY NAME");
-        return SelLevel{make(l, LF, {integerBind(QStringLiteral("KIND"), n.Key),
-                                     textBind(QStringLiteral("CP"), path.ancestorKey(SelCp))}),
+        return SelLevel{make(l,
+                             LF,
+                             {integerBind(QStringLiteral("KIND"), n.Key),
+                              textBind(QStringLiteral("CP"), path.ancestorKey(SelCp))}),
                         SelSignal};
     }
     default:
@@ -130,9 +140,9 @@ std::optional<SelLevel> listLevel(SelGrouping grouping, const SelPath &path, con
     switch (n.NodeType) {
     case SelRoot:
         if (grouping == SelGrouping::ByEnterprise) {
-            s = QStringLiteral("SELECT NAME, DIVISION TMA FROM NAME_DIVISION ") + LFCR + QStringLiteral("WHERE DIVISION in ")
-                + LFCR + QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN ") + LFCR
-                + QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP) ") + LFCR;
+            s = QStringLiteral("SELECT NAME, DIVISION TMA FROM NAME_DIVISION ") + LFCR
+                + QStringLiteral("WHERE DIVISION in ") + LFCR + QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN ")
+                + LFCR + QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP) ") + LFCR;
             if (filtered)
                 s += QStringLiteral("AND (MAIN.KIND IN (SELECT KIND FROM TAG_KIND WHERE TAG=:TAG))") + LFCR;
             s += QStringLiteral(") ORDER BY NAME");
@@ -148,15 +158,16 @@ std::optional<SelLevel> listLevel(SelGrouping grouping, const SelPath &path, con
         return SelLevel{db::Statement{s, tagBind}, SelKind};
     case SelDivision:
         if (grouping == SelGrouping::ByKind && !path.ancestors.isEmpty()) {
-            s = QStringLiteral("SELECT NAME, CP TMA FROM NAME_CP ") + LFCR + QStringLiteral("WHERE (DIVISION = :DIVISION)")
-                + LFCR + QStringLiteral("AND CP IN ") + LFCR + QStringLiteral("(SELECT CP FROM MAIN WHERE KIND = :KIND")
-                + LFCR + QStringLiteral(") ORDER BY NAME");
-            return SelLevel{db::Statement{s, {textBind(QStringLiteral("DIVISION"), n.Key),
-                                              integerBind(QStringLiteral("KIND"), path.ancestorKey(SelKind))}},
+            s = QStringLiteral("SELECT NAME, CP TMA FROM NAME_CP ") + LFCR
+                + QStringLiteral("WHERE (DIVISION = :DIVISION)") + LFCR + QStringLiteral("AND CP IN ") + LFCR
+                + QStringLiteral("(SELECT CP FROM MAIN WHERE KIND = :KIND") + LFCR + QStringLiteral(") ORDER BY NAME");
+            return SelLevel{db::Statement{s,
+                                          {textBind(QStringLiteral("DIVISION"), n.Key),
+                                           integerBind(QStringLiteral("KIND"), path.ancestorKey(SelKind))}},
                             SelCp};
         }
-        s = QStringLiteral("SELECT NAME, CP TMA FROM NAME_CP ") + LFCR + QStringLiteral("WHERE (DIVISION = :DIVISION)") + LFCR
-            + QStringLiteral("AND CP IN ") + LFCR + QStringLiteral("(SELECT CP FROM MAIN ") + LFCR;
+        s = QStringLiteral("SELECT NAME, CP TMA FROM NAME_CP ") + LFCR + QStringLiteral("WHERE (DIVISION = :DIVISION)")
+            + LFCR + QStringLiteral("AND CP IN ") + LFCR + QStringLiteral("(SELECT CP FROM MAIN ") + LFCR;
         if (filtered)
             s += QStringLiteral("WHERE KIND IN (SELECT KIND FROM TAG_KIND WHERE TAG=:TAG)") + LFCR;
         s += QStringLiteral(") ORDER BY NAME");
@@ -165,8 +176,9 @@ std::optional<SelLevel> listLevel(SelGrouping grouping, const SelPath &path, con
         if (grouping == SelGrouping::ByKind) {
             s = QStringLiteral("SELECT NAME, TMA FROM MAIN") + LFCR + QStringLiteral("WHERE (CP=:CP)") + LFCR
                 + QStringLiteral("  AND (KIND=:KIND)") + LFCR + QStringLiteral("ORDER BY NAME");
-            return SelLevel{db::Statement{s, {textBind(QStringLiteral("CP"), n.Key),
-                                              integerBind(QStringLiteral("KIND"), path.ancestorKey(SelKind))}},
+            return SelLevel{db::Statement{s,
+                                          {textBind(QStringLiteral("CP"), n.Key),
+                                           integerBind(QStringLiteral("KIND"), path.ancestorKey(SelKind))}},
                             SelSignal};
         }
         s = QStringLiteral("SELECT NAME, TMA FROM MAIN") + LFCR + QStringLiteral("WHERE (CP=:CP)") + LFCR;
@@ -176,15 +188,17 @@ std::optional<SelLevel> listLevel(SelGrouping grouping, const SelPath &path, con
         return SelLevel{db::Statement{s, QList<db::Bind>{textBind(QStringLiteral("CP"), n.Key)} + tagBind}, SelSignal};
     case SelKind:
         if (grouping == SelGrouping::ByKind) {
-            s = QStringLiteral("SELECT NAME, DIVISION TMA FROM NAME_DIVISION") + LFCR + QStringLiteral("WHERE DIVISION in") + LFCR
-                + QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN") + LFCR + QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP)")
-                + LFCR + QStringLiteral(" AND  (MAIN.KIND = :KIND)") + LFCR + QStringLiteral(") ORDER BY NAME");
+            s = QStringLiteral("SELECT NAME, DIVISION TMA FROM NAME_DIVISION") + LFCR
+                + QStringLiteral("WHERE DIVISION in") + LFCR + QStringLiteral("(SELECT DIVISION FROM NAME_CP,MAIN")
+                + LFCR + QStringLiteral(" WHERE  (NAME_CP.CP = MAIN.CP)") + LFCR
+                + QStringLiteral(" AND  (MAIN.KIND = :KIND)") + LFCR + QStringLiteral(") ORDER BY NAME");
             return SelLevel{db::Statement{s, {integerBind(QStringLiteral("KIND"), n.Key)}}, SelDivision};
         }
         s = QStringLiteral("SELECT NAME, TMA FROM MAIN") + LFCR + QStringLiteral("WHERE (CP=:CP)") + LFCR
             + QStringLiteral("  AND (KIND=:KIND)") + LFCR + QStringLiteral(" ORDER BY NAME");
-        return SelLevel{db::Statement{s, {textBind(QStringLiteral("CP"), path.ancestorKey(SelCp)),
-                                          integerBind(QStringLiteral("KIND"), n.Key)}},
+        return SelLevel{db::Statement{s,
+                                      {textBind(QStringLiteral("CP"), path.ancestorKey(SelCp)),
+                                       integerBind(QStringLiteral("KIND"), n.Key)}},
                         SelSignal};
     default:
         return std::nullopt;
@@ -193,7 +207,8 @@ std::optional<SelLevel> listLevel(SelGrouping grouping, const SelPath &path, con
 
 db::Statement locateExistsStatement(const QString &tma)
 {
-    return make({QStringLiteral("SELECT TMA FROM MAIN"), QStringLiteral("WHERE TMA=:TMA")}, LF,
+    return make({QStringLiteral("SELECT TMA FROM MAIN"), QStringLiteral("WHERE TMA=:TMA")},
+                LF,
                 {textBind(QStringLiteral("TMA"), tma)});
 }
 
@@ -213,8 +228,8 @@ db::Statement locatePlaceStatement(const QString &tma, const QString &tag)
     return make(l, LF, binds);
 }
 
-QStringList locateKeyPath(SelGrouping grouping, const QString &division, const QString &cp, const QString &kind,
-                          const QString &tma)
+QStringList locateKeyPath(
+    SelGrouping grouping, const QString &division, const QString &cp, const QString &kind, const QString &tma)
 {
     if (grouping == SelGrouping::ByKind)
         return {kind, division, cp, tma};
@@ -236,7 +251,8 @@ db::Statement chosenSignalStatement(const QString &tma)
     return make({QStringLiteral("SELECT MAIN.NAME NAMETMA, MAIN.CP, NAME_CP.NAME NAMECP, MAIN.KIND, TMA_TU.TU"),
                  QStringLiteral(" FROM MAIN, NAME_CP, TMA_TU"),
                  QStringLiteral("WHERE (MAIN.CP=NAME_CP.CP) AND (MAIN.TMA=:TMA) AND (MAIN.TMA=TMA_TU.TMA(+))")},
-                LF, {textBind(QStringLiteral("TMA"), tma)});
+                LF,
+                {textBind(QStringLiteral("TMA"), tma)});
 }
 
 QString chosenSignalText(const QString &cpName, const QString &signalName)
@@ -248,7 +264,8 @@ std::optional<db::Statement> tagKindsStatement(const QString &tag)
 {
     if (tag.trimmed().isEmpty())
         return std::nullopt;
-    return make({QStringLiteral("SELECT KIND FROM TAG_KIND WHERE TAG=:TAG"), QStringLiteral("ORDER BY KIND")}, LF,
+    return make({QStringLiteral("SELECT KIND FROM TAG_KIND WHERE TAG=:TAG"), QStringLiteral("ORDER BY KIND")},
+                LF,
                 {integerBind(QStringLiteral("TAG"), tag)});
 }
 
@@ -263,14 +280,18 @@ QString joinTagKinds(const QStringList &kinds)
 int selNodeImage(int nodeType, const QString &key, bool selected)
 {
     switch (nodeType) {
-    case SelDivision: return selected ? 29 : 28;
-    case SelCp: return selected ? 13 : 1;
-    case SelKind: return selected ? 25 : 24;
+    case SelDivision:
+        return selected ? 29 : 28;
+    case SelCp:
+        return selected ? 13 : 1;
+    case SelKind:
+        return selected ? 25 : 24;
     case SelSignal: {
         const int digit = key.isEmpty() || !key.at(0).isDigit() ? 0 : key.at(0).digitValue();
         return digit + 2 + (selected ? 12 : 0);
     }
-    default: return selected ? 13 : 1;
+    default:
+        return selected ? 13 : 1;
     }
 }
 
@@ -279,8 +300,10 @@ int compareListValues(const QString &caption, const QString &a, const QString &b
     if (caption.contains(QStringLiteral("ата"))) {
         const QDateTime x = QDateTime::fromString(a.trimmed(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         const QDateTime y = QDateTime::fromString(b.trimmed(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        const QDateTime x2 = x.isValid() ? x : QDateTime(QDate::fromString(a.trimmed(), QStringLiteral("dd.MM.yyyy")), {});
-        const QDateTime y2 = y.isValid() ? y : QDateTime(QDate::fromString(b.trimmed(), QStringLiteral("dd.MM.yyyy")), {});
+        const QDateTime x2 = x.isValid() ? x
+                                         : QDateTime(QDate::fromString(a.trimmed(), QStringLiteral("dd.MM.yyyy")), {});
+        const QDateTime y2 = y.isValid() ? y
+                                         : QDateTime(QDate::fromString(b.trimmed(), QStringLiteral("dd.MM.yyyy")), {});
         if (!x2.isValid() || !y2.isValid())
             return 0;
         return x2 < y2 ? -1 : (y2 < x2 ? 1 : 0);

@@ -23,15 +23,16 @@ namespace sig {
 enum SelNodeType { SelRoot = -2, SelDivision = -1, SelCp = 0, SelSignal = 1, SelKind = 2 };
 
 // The record attached to every node and list entry.
-struct TSelTMARec {
+struct TSelTMARec
+{
     int NodeType = SelRoot;
-    QString Key;          // division code, substation code, TMA or kind code
-    bool Loaded = false;  // children already read
+    QString Key;         // division code, substation code, TMA or kind code
+    bool Loaded = false; // children already read
 };
 
 enum class SelGrouping {
-    ByEnterprise,   // "По предприятиям": enterprise, substation, kind, signal
-    ByKind,         // "По параметрам": kind, enterprise, substation, signal
+    ByEnterprise, // "По предприятиям": enterprise, substation, kind, signal
+    ByKind,       // "По параметрам": kind, enterprise, substation, signal
 };
 
 // Caption of the root node: "По сигналам" for the grouping by kinds,
@@ -40,9 +41,10 @@ QString selectionRootText(SelGrouping grouping);
 
 // A node as the statements see it: its record and the records of its
 // ancestors up to (not including) the root, nearest first.
-struct SelPath {
+struct SelPath
+{
     TSelTMARec node;
-    QList<TSelTMARec> ancestors;   // parent, grandparent, ...
+    QList<TSelTMARec> ancestors; // parent, grandparent, ...
     // The key of the nearest ancestor of the given type, empty when none.
     QString ancestorKey(int nodeType) const;
 };
@@ -50,7 +52,8 @@ struct SelPath {
 // One level of the tree (the children of a node): the statement whose rows
 // hold NAME (the node text) and the key in the second column, and the type
 // of the child nodes. nullopt for a signal node (no children).
-struct SelLevel {
+struct SelLevel
+{
     db::Statement statement;
     int childType = SelRoot;
 };
@@ -64,8 +67,8 @@ std::optional<SelLevel> listLevel(SelGrouping grouping, const SelPath &path, con
 db::Statement locateExistsStatement(const QString &tma);
 db::Statement locatePlaceStatement(const QString &tma, const QString &tag);
 // Keys from the root down to the signal, in the order of the grouping.
-QStringList locateKeyPath(SelGrouping grouping, const QString &division, const QString &cp, const QString &kind,
-                          const QString &tma);
+QStringList locateKeyPath(
+    SelGrouping grouping, const QString &division, const QString &cp, const QString &kind, const QString &tma);
 // The warning text of an unknown or excluded TMA.
 QString locateMissingText(const QString &tma);
 QString locateExcludedText(const QString &tma);

@@ -126,9 +126,12 @@ db::Statement derivedOfStatement(DerivedKind kind, const QString &tma)
 QString derivedSourceColumn(DerivedKind kind)
 {
     switch (kind) {
-    case DerivedKind::Differentiated: return QStringLiteral("D_TMA");
-    case DerivedKind::Integrated: return QStringLiteral("I_TMA");
-    case DerivedKind::Averaged: break;
+    case DerivedKind::Differentiated:
+        return QStringLiteral("D_TMA");
+    case DerivedKind::Integrated:
+        return QStringLiteral("I_TMA");
+    case DerivedKind::Averaged:
+        break;
     }
     return QStringLiteral("A_TMA");
 }
@@ -168,7 +171,9 @@ db::Statement controlPointTreeStatement()
 
 db::Statement transformerStatement(const QString &tma)
 {
-    return withTma({QStringLiteral("SELECT TRANS.*, ROWID"), QStringLiteral("FROM TRANS"), QStringLiteral("WHERE TMA=:TMA")},
+    return withTma({QStringLiteral("SELECT TRANS.*, ROWID"),
+                    QStringLiteral("FROM TRANS"),
+                    QStringLiteral("WHERE TMA=:TMA")},
                    tma);
 }
 
@@ -241,7 +246,8 @@ db::Statement maxConnectionStatement()
 db::Statement insertConnectionStatement(qint64 id, const QString &name, const QString &cp)
 {
     return db::Statement{QStringLiteral("INSERT INTO NAME_OBJECT VALUES(:ID,:NAME,:CP)"),
-                         {idBind(id), db::Bind{QStringLiteral("NAME"), db::VarType::String, name},
+                         {idBind(id),
+                          db::Bind{QStringLiteral("NAME"), db::VarType::String, name},
                           db::Bind{QStringLiteral("CP"), db::VarType::String, cp}}};
 }
 
@@ -249,7 +255,8 @@ db::Statement updateConnectionStatement(qint64 id, const QString &name, const QS
 {
     return db::Statement{QStringLiteral("UPDATE NAME_OBJECT SET NAME=:NAME, CP=:CP WHERE ID_OBJECT =:ID"),
                          {db::Bind{QStringLiteral("NAME"), db::VarType::String, name},
-                          db::Bind{QStringLiteral("CP"), db::VarType::String, cp}, idBind(id)}};
+                          db::Bind{QStringLiteral("CP"), db::VarType::String, cp},
+                          idBind(id)}};
 }
 
 db::Statement deleteConnectionStatement(qint64 id)
@@ -284,8 +291,8 @@ QString connectionInUseText(const QString &id, const QString &name, qint64 signa
 
 QString addTransformerQuestion(const QString &objectName, const QString &signalName)
 {
-    return QStringLiteral("Добавить хранение дополнительной информации\n\rдля ") + objectName + QLatin1Char('/') + signalName
-           + QStringLiteral(" ?");
+    return QStringLiteral("Добавить хранение дополнительной информации\n\rдля ") + objectName + QLatin1Char('/')
+           + signalName + QStringLiteral(" ?");
 }
 
 QString deleteTransformerQuestion(const QString &objectName, const QString &signalName)

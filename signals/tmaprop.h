@@ -15,15 +15,18 @@ namespace sig {
 
 // ------------------------------------------------------------ lookup lists
 
-db::Statement cpLookupStatement();          // CP, NAME of NAME_CP by name
-db::Statement formulaTmaLookupStatement();  // ID, CMNT of FORMULATMA by id
-db::Statement kindLookupStatement();        // KIND, NAME of NAME_KND by name
-db::Statement alarmLookupStatement();       // CODE_, NAME_ of ALARM by code
+db::Statement cpLookupStatement();         // CP, NAME of NAME_CP by name
+db::Statement formulaTmaLookupStatement(); // ID, CMNT of FORMULATMA by id
+db::Statement kindLookupStatement();       // KIND, NAME of NAME_KND by name
+db::Statement alarmLookupStatement();      // CODE_, NAME_ of ALARM by code
 
 // The reaction catalogue shown before ALARM has been read (codes 0 to 5).
 QStringList defaultReactionNames();
 // Reactions at a position above 2 carry a sound.
-inline bool reactionHasSound(int position) { return position > 2; }
+inline bool reactionHasSound(int position)
+{
+    return position > 2;
+}
 
 // A lookup entry "code=name": the code and the name parts.
 QString lookupEntry(const QString &code, const QString &name);
@@ -32,14 +35,14 @@ QString lookupName(const QString &entry);
 
 // ------------------------------------------------------------ loading
 
-db::Statement signalKindStatement(const QString &tma);     // " SELECT KIND FROM MAIN WHERE TMA=:TMA"
-db::Statement telecontrolStatement(const QString &tma);    // TMA_TU
-db::Statement indicatorStatement(const QString &tma);      // KVIT_IN
+db::Statement signalKindStatement(const QString &tma);       // " SELECT KIND FROM MAIN WHERE TMA=:TMA"
+db::Statement telecontrolStatement(const QString &tma);      // TMA_TU
+db::Statement indicatorStatement(const QString &tma);        // KVIT_IN
 db::Statement indicatorControlStatement(const QString &tma); // KVIT_OUT
 db::Statement passportStatement(const QString &tma);
-db::Statement signalRowStatement(const QString &tma);      // SELECT * FROM MAIN
+db::Statement signalRowStatement(const QString &tma);       // SELECT * FROM MAIN
 db::Statement hardwareAddressStatement(const QString &tma); // HARD_TMA
-db::Statement normalSchemeStatement(const QString &tma);   // SHEMA, CODE 0
+db::Statement normalSchemeStatement(const QString &tma);    // SHEMA, CODE 0
 
 // Existence of a derived signal of this one: table DIFFERENC_TMA with
 // column D_TMA, INTEGRAL_TMA with I_TMA, AVERAGE_TMA with A_TMA.
@@ -61,7 +64,8 @@ db::Statement insertTransformerStatement(const QString &tma);
 db::Statement deleteTransformerStatement(const QString &tma);
 
 // Fields of the transformer data area, in display order: column, caption, unit.
-struct TransField {
+struct TransField
+{
     const char *column;
     const char *caption;
     const char *unit;
@@ -70,8 +74,8 @@ const QList<TransField> &transformerFields();
 
 // ------------------------------------------------------------ connections
 
-db::Statement connectionListStatement(const QString &cp);  // ID_OBJECT, NAME by name
-db::Statement maxConnectionStatement();                    // SELECT MAX(ID_OBJECT)
+db::Statement connectionListStatement(const QString &cp); // ID_OBJECT, NAME by name
+db::Statement maxConnectionStatement();                   // SELECT MAX(ID_OBJECT)
 db::Statement insertConnectionStatement(qint64 id, const QString &name, const QString &cp);
 db::Statement updateConnectionStatement(qint64 id, const QString &name, const QString &cp);
 db::Statement deleteConnectionStatement(qint64 id);
@@ -92,6 +96,6 @@ QString transformerFailureText(const QString &question);
 
 // ------------------------------------------------------------ sounds
 
-db::Statement alarmSoundStatement(int code);   // MESSEG_ of ALARM
+db::Statement alarmSoundStatement(int code); // MESSEG_ of ALARM
 
 } // namespace sig

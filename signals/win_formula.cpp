@@ -54,7 +54,8 @@ void placeBelow(QWidget *window, QWidget *button, bool rightAligned)
 
 // ------------------------------------------------------------ number dialog
 
-TNumberForm::TNumberForm(QWidget *parent) : QDialog(parent)
+TNumberForm::TNumberForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("NumberForm"));
     setWindowTitle(QStringLiteral("Ввод числа"));
@@ -120,7 +121,8 @@ void TNumberForm::updateApply()
 
 // ------------------------------------------------------------ function dialog
 
-TFunctionForm::TFunctionForm(QWidget *parent) : QDialog(parent)
+TFunctionForm::TFunctionForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FunctionForm"));
     setWindowTitle(QStringLiteral("Выбор функции"));
@@ -178,7 +180,8 @@ void TFunctionForm::choose(const QString &name)
 
 // ------------------------------------------------------------ sign window
 
-TSignForm::TSignForm(QWidget *parent) : QDialog(parent)
+TSignForm::TSignForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("SignForm"));
     setWindowTitle(QStringLiteral("Выбор знака или скобки"));
@@ -187,9 +190,22 @@ TSignForm::TSignForm(QWidget *parent) : QDialog(parent)
     auto *g = new QGridLayout(this);
     g->setSpacing(2);
     const QList<QList<QPair<QString, QString>>> rows = {
-        {{"+", "Плюс"}, {"-", "Минус "}, {"*", "Умножить "}, {"/", "Разделить "}, {"(", "Открывающая скобка "}, {")", "Закрывающая скобка"}},
-        {{"<", "Меньше"}, {"=", "Равно"}, {">", "Больше"}, {"<=", "Меньше или равно"}, {">=", "Больше или равно"}, {"<>", "Не равно"}},
-        {{"|", "Логическое или"}, {"&", "Логическое и"}, {"~", "Логическое нет"}, {";", "Разделитель между операндами в функции IF"}},
+        {{"+", "Плюс"},
+         {"-", "Минус "},
+         {"*", "Умножить "},
+         {"/", "Разделить "},
+         {"(", "Открывающая скобка "},
+         {")", "Закрывающая скобка"}},
+        {{"<", "Меньше"},
+         {"=", "Равно"},
+         {">", "Больше"},
+         {"<=", "Меньше или равно"},
+         {">=", "Больше или равно"},
+         {"<>", "Не равно"}},
+        {{"|", "Логическое или"},
+         {"&", "Логическое и"},
+         {"~", "Логическое нет"},
+         {";", "Разделитель между операндами в функции IF"}},
     };
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -244,7 +260,8 @@ QIcon classIcon(const QString &tma)
 }
 } // namespace
 
-TComponentsForm::TComponentsForm(QWidget *parent) : QDialog(parent)
+TComponentsForm::TComponentsForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ComponentsForm"));
     setWindowTitle(QStringLiteral("Составные расчёта"));
@@ -258,8 +275,9 @@ TComponentsForm::TComponentsForm(QWidget *parent) : QDialog(parent)
     PopupParts = new QMenu(this);
     QAction *describeAction = PopupParts->addAction(QStringLiteral("Описание выделенного сигнала"));
     connect(describeAction, &QAction::triggered, this, [this] { describe(TVParts->currentItem()); });
-    connect(TVParts, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupParts->popup(TVParts->viewport()->mapToGlobal(p)); });
+    connect(TVParts, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        PopupParts->popup(TVParts->viewport()->mapToGlobal(p));
+    });
     connect(TVParts, &QTreeWidget::itemExpanded, this, &TComponentsForm::expandNode);
     connect(TVParts, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { describe(item); });
 }
@@ -314,8 +332,11 @@ void TComponentsForm::describe(QTreeWidgetItem *item)
         q.OpenMain();
         if (q.eof())
             return;
-        ui::message(this, QString(),
-                    componentDescriptionText(q.fieldAsString(QStringLiteral("NM_MAIN")), q.fieldAsString(QStringLiteral("NM_CP")), key),
+        ui::message(this,
+                    QString(),
+                    componentDescriptionText(q.fieldAsString(QStringLiteral("NM_MAIN")),
+                                             q.fieldAsString(QStringLiteral("NM_CP")),
+                                             key),
                     ui::Icon::Information);
     } catch (const db::DbError &e) {
         ShowOraError(e.message, s.text);
@@ -324,7 +345,8 @@ void TComponentsForm::describe(QTreeWidgetItem *item)
 
 // ------------------------------------------------------------ the page
 
-TFormulaPage::TFormulaPage(QWidget *parent) : QWidget(parent)
+TFormulaPage::TFormulaPage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormulaPage"));
     auto *v = new QVBoxLayout(this);
@@ -351,7 +373,8 @@ TFormulaPage::TFormulaPage(QWidget *parent) : QWidget(parent)
     TBCount = tool("TBCount", QStringLiteral("="), QStringLiteral("Проверка сохраненного расчета по реальным данным"));
     TBParts = tool("TBParts", QStringLiteral("Состав"), QStringLiteral("Посмотреть составные части "));
     TBInfo = tool("TBInfo", QStringLiteral("!"), QStringLiteral("Информация о Расчёте!"));
-    TBKinds = tool("TBKinds", QStringLiteral("Виды"),
+    TBKinds = tool("TBKinds",
+                   QStringLiteral("Виды"),
                    QStringLiteral("Установить виды параметров, которые можна интегрировать, усреднять"));
     buildMenu();
     v->addWidget(ToolBar);
@@ -387,8 +410,9 @@ TFormulaPage::TFormulaPage(QWidget *parent) : QWidget(parent)
     connect(TBParts, &QToolButton::clicked, this, &TFormulaPage::partsClick);
     connect(TBInfo, &QToolButton::clicked, this, &TFormulaPage::infoClick);
     connect(TBKinds, &QToolButton::clicked, this, &TFormulaPage::kindsClick);
-    connect(LVOperands, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { appendText(QLatin1Char('@') + item->text(0)); });
+    connect(LVOperands, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        appendText(QLatin1Char('@') + item->text(0));
+    });
 }
 
 TFormulaPage::~TFormulaPage()
@@ -415,11 +439,16 @@ void TFormulaPage::buildMenu()
         });
     }
     QMenu *logical = PMSigns->addMenu(QStringLiteral("Логические операции"));
-    const QStringList captions = {QStringLiteral("Меньше                 <"), QStringLiteral("Больше                  >"),
-                                  QStringLiteral("Равно                     ="), QStringLiteral("Меньше равно       <="),
-                                  QStringLiteral("Больше равно        >="), QStringLiteral("Не равно                <>"),
-                                  QStringLiteral("Логическое 'или '   |"), QStringLiteral("Логическое 'и'        &"),
-                                  QStringLiteral("Логическое 'нет'    ~"), QStringLiteral("Разделитель          ;")};
+    const QStringList captions = {QStringLiteral("Меньше                 <"),
+                                  QStringLiteral("Больше                  >"),
+                                  QStringLiteral("Равно                     ="),
+                                  QStringLiteral("Меньше равно       <="),
+                                  QStringLiteral("Больше равно        >="),
+                                  QStringLiteral("Не равно                <>"),
+                                  QStringLiteral("Логическое 'или '   |"),
+                                  QStringLiteral("Логическое 'и'        &"),
+                                  QStringLiteral("Логическое 'нет'    ~"),
+                                  QStringLiteral("Разделитель          ;")};
     for (const QString &c : captions) {
         QAction *a = logical->addAction(c);
         if (c.endsWith(QLatin1Char(';')))
@@ -466,7 +495,8 @@ void TFormulaPage::LoadFormula(const QString &tma)
         q.OpenMain();
         for (; !q.eof(); q.next())
             addOperand(q.fieldAsString(QStringLiteral("ADR")),
-                       q.fieldAsString(QStringLiteral("NMCP")) + QLatin1Char(' ') + q.fieldAsString(QStringLiteral("NM")),
+                       q.fieldAsString(QStringLiteral("NMCP")) + QLatin1Char(' ')
+                           + q.fieldAsString(QStringLiteral("NM")),
                        FormatFixed3(q.fieldAsFloat(QStringLiteral("SV"))));
         s = formulaTextStatement(tma);
         db::applyStatement(q, s);
@@ -688,8 +718,9 @@ void TFormulaPage::infoClick()
         q.OpenMain();
         if (!q.eof())
             text = evaluationErrorsText(q.fieldAsString(QStringLiteral("ERROR_")),
-                                        q.fieldIsNull(QStringLiteral("ERROR_DATE_TIME")) ? QDateTime()
-                                                                                         : q.fieldAsDate(QStringLiteral("ERROR_DATE_TIME")));
+                                        q.fieldIsNull(QStringLiteral("ERROR_DATE_TIME"))
+                                            ? QDateTime()
+                                            : q.fieldAsDate(QStringLiteral("ERROR_DATE_TIME")));
     } catch (const db::DbError &e) {
         ShowOraError(e.message, s.text);
         return;

@@ -32,16 +32,17 @@ namespace sig {
 
 // "Ввод числа": digits, a point while the text stays a number, "Очистить",
 // "Применить" (only for a number) and "Прервать".
-class TNumberForm : public QDialog {
+class TNumberForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TNumberForm(QWidget *parent = nullptr);
     QLineEdit *EdNumber = nullptr;
-    QList<QPushButton *> BDigits;          // "0" .. "9"
-    QPushButton *BPoint = nullptr;         // "."
-    QPushButton *BClear = nullptr;         // "Очистить"
-    QPushButton *BApply = nullptr;         // "Применить"
-    QPushButton *BAbort = nullptr;         // "Прервать"
+    QList<QPushButton *> BDigits;  // "0" .. "9"
+    QPushButton *BPoint = nullptr; // "."
+    QPushButton *BClear = nullptr; // "Очистить"
+    QPushButton *BApply = nullptr; // "Применить"
+    QPushButton *BAbort = nullptr; // "Прервать"
     void appendDigit(int digit);
     void appendPoint();
     void clearNumber();
@@ -52,22 +53,24 @@ private:
 
 // "Выбор функции": the 19 functions sorted by name, title and help of the
 // chosen one.
-class TFunctionForm : public QDialog {
+class TFunctionForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFunctionForm(QWidget *parent = nullptr);
     QListWidget *LBFunctions = nullptr;
     QLabel *LbTitle = nullptr;
     QLabel *LbHelp = nullptr;
-    QPushButton *BApply = nullptr;         // "Применить"
-    QPushButton *BAbort = nullptr;         // "Прервать"
+    QPushButton *BApply = nullptr; // "Применить"
+    QPushButton *BAbort = nullptr; // "Прервать"
     QString chosenName() const;
     void choose(const QString &name);
 };
 
 // "Выбор знака или скобки": three rows of sign buttons, non-modal, always on
 // top; each button appends to the formula box it is bound to.
-class TSignForm : public QDialog {
+class TSignForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TSignForm(QWidget *parent = nullptr);
@@ -82,18 +85,20 @@ private:
 
 // "Составные расчёта": the calculated signal and its sources, read one level
 // at a time.
-class TComponentsForm : public QDialog {
+class TComponentsForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TComponentsForm(QWidget *parent = nullptr);
     void setRoot(const QString &tma, const QString &name);
     QTreeWidget *TVParts = nullptr;
-    QMenu *PopupParts = nullptr;           // "Описание выделенного сигнала"
+    QMenu *PopupParts = nullptr; // "Описание выделенного сигнала"
     void expandNode(QTreeWidgetItem *item);
     void describe(QTreeWidgetItem *item);
 };
 
-class TFormulaPage : public QWidget {
+class TFormulaPage : public QWidget
+{
     Q_OBJECT
 public:
     explicit TFormulaPage(QWidget *parent = nullptr);
@@ -122,19 +127,19 @@ public:
     void setParameterPicker(ParameterPicker picker) { m_picker = std::move(picker); }
 
     QToolBar *ToolBar = nullptr;
-    QToolButton *TBAddParam = nullptr;     // "Добавить параметр"
-    QToolButton *TBAddNumber = nullptr;    // "Добавить число"
-    QToolButton *TBAddFunction = nullptr;  // "Добавить функцию"
-    QToolButton *TBAddSign = nullptr;      // "Добавить знак или скобку"
-    QToolButton *TBClear = nullptr;        // "Очистить формулу"
-    QToolButton *TBDelLast = nullptr;      // "Удалить последний символ"
-    QToolButton *TBCheck = nullptr;        // "Проверить формулу"
-    QToolButton *TBCount = nullptr;        // "Проверка сохраненного расчета по реальным данным"
-    QToolButton *TBParts = nullptr;        // "Посмотреть составные части "
-    QToolButton *TBInfo = nullptr;         // "Информация о Расчёте!"
-    QToolButton *TBKinds = nullptr;        // "Установить виды параметров, которые можна интегрировать, усреднять"
-    QMenu *PMSigns = nullptr;              // the signs menu of TBAddSign
-    QTreeWidget *LVOperands = nullptr;     // "Адрес", "Название", "Значение"
+    QToolButton *TBAddParam = nullptr;    // "Добавить параметр"
+    QToolButton *TBAddNumber = nullptr;   // "Добавить число"
+    QToolButton *TBAddFunction = nullptr; // "Добавить функцию"
+    QToolButton *TBAddSign = nullptr;     // "Добавить знак или скобку"
+    QToolButton *TBClear = nullptr;       // "Очистить формулу"
+    QToolButton *TBDelLast = nullptr;     // "Удалить последний символ"
+    QToolButton *TBCheck = nullptr;       // "Проверить формулу"
+    QToolButton *TBCount = nullptr; // "Проверка сохраненного расчета по реальным данным"
+    QToolButton *TBParts = nullptr; // "Посмотреть составные части "
+    QToolButton *TBInfo = nullptr;  // "Информация о Расчёте!"
+    QToolButton *TBKinds = nullptr; // "Установить виды параметров, которые можна интегрировать, усреднять"
+    QMenu *PMSigns = nullptr;       // the signs menu of TBAddSign
+    QTreeWidget *LVOperands = nullptr; // "Адрес", "Название", "Значение"
     QPlainTextEdit *MemoFormula = nullptr;
     QPlainTextEdit *MemoComment = nullptr; // "Место для записи Комментария по Расчету"
 
@@ -158,7 +163,7 @@ public:
     void infoClick();
     void kindsClick();
     void addOperand(const QString &tma, const QString &title, const QString &value = QString());
-    QString hintAt(int position) const;   // the hint for a character of the formula
+    QString hintAt(int position) const; // the hint for a character of the formula
     // Closes the sign window (the page was left).
     void pageLeft();
 

@@ -32,8 +32,8 @@ namespace sig {
 
 namespace {
 
-constexpr int RoleType = Qt::UserRole;        // 1 organisation, 2 substation, 3 point, 4 device
-constexpr int RoleKey = Qt::UserRole + 1;     // division, CP, point id, device id
+constexpr int RoleType = Qt::UserRole;    // 1 organisation, 2 substation, 3 point, 4 device
+constexpr int RoleKey = Qt::UserRole + 1; // division, CP, point id, device id
 constexpr int RoleRealType = Qt::UserRole + 2;
 constexpr int RoleRelay = Qt::UserRole + 3;
 constexpr int RoleLoaded = Qt::UserRole + 4;
@@ -83,7 +83,8 @@ quint32 number(const QLineEdit *e)
 
 } // namespace
 
-TfIECAddress::TfIECAddress(QWidget *parent) : QDialog(parent)
+TfIECAddress::TfIECAddress(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("fIECAddress"));
     setWindowTitle(QStringLiteral("Получение физического адреса для сигнала"));
@@ -176,8 +177,9 @@ TfIECAddress::TfIECAddress(QWidget *parent) : QDialog(parent)
     connect(EdService, &QLineEdit::textChanged, this, [this] { Generate(); });
     connect(CBEdit, &QCheckBox::toggled, this, [this](bool on) { EdResult->setReadOnly(!on); });
     // The page "Помощь", when the operator opens it, covers the bottom panel.
-    connect(pcProtocols, &QTabWidget::tabBarClicked, this,
-            [this](int index) { PnBottom->setVisible(pcProtocols->widget(index) != tsHelp); });
+    connect(pcProtocols, &QTabWidget::tabBarClicked, this, [this](int index) {
+        PnBottom->setVisible(pcProtocols->widget(index) != tsHelp);
+    });
     connect(BSet, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -354,7 +356,8 @@ QWidget *TfIECAddress::buildTarvelPage()
     Group = twin(page, "Group", 8, 6);
     LbPulseTime = new QLabel(QStringLiteral("Время импульса ТУ, мс :"), page);
     const QList<QPair<QLabel *, TwinFields>> rows = {{LbPulseTime, PulseTime},
-                                                     {new QLabel(QStringLiteral("Номер канала в группе :"), page), Channel},
+                                                     {new QLabel(QStringLiteral("Номер канала в группе :"), page),
+                                                      Channel},
                                                      {new QLabel(QStringLiteral("Номер группы :"), page), Group}};
     for (int r = 0; r < rows.size(); ++r) {
         g->addWidget(rows.at(r).first, r + 1, 0);
@@ -439,10 +442,17 @@ void TfIECAddress::loadChildren(QTreeWidgetItem *item)
         q.OpenMain();
         for (; !q.eof(); q.next()) {
             if (type == 2) {
-                treeNode(item, 3, q.fieldAsString(QStringLiteral("NAME")), q.fieldAsInteger(QStringLiteral("ID_POINT")), true);
+                treeNode(item,
+                         3,
+                         q.fieldAsString(QStringLiteral("NAME")),
+                         q.fieldAsInteger(QStringLiteral("ID_POINT")),
+                         true);
             } else {
-                QTreeWidgetItem *d = treeNode(item, 4, q.fieldAsString(QStringLiteral("NAME")),
-                                              q.fieldAsInteger(QStringLiteral("ID_COUNT")), false);
+                QTreeWidgetItem *d = treeNode(item,
+                                              4,
+                                              q.fieldAsString(QStringLiteral("NAME")),
+                                              q.fieldAsInteger(QStringLiteral("ID_COUNT")),
+                                              false);
                 d->setData(0, RoleRealType, q.fieldAsInteger(QStringLiteral("ID_COUNT_REAL_TYPE")));
                 d->setData(0, RoleRelay, q.fieldAsFloat(QStringLiteral("ID_PO")) > 0);
             }
@@ -517,8 +527,8 @@ QTreeWidgetItem *TfIECAddress::selectedDevice() const
 
 void TfIECAddress::clearFields()
 {
-    for (const TwinFields *t : {&Asdu, &Ioa, &Register, &TimeOffset, &DataOffset, &TimeLength, &DataLength, &PulseTime,
-                                &Channel, &Group}) {
+    for (const TwinFields *t :
+         {&Asdu, &Ioa, &Register, &TimeOffset, &DataOffset, &TimeLength, &DataLength, &PulseTime, &Channel, &Group}) {
         t->dec->clear();
         t->hex->clear();
     }
@@ -617,8 +627,10 @@ void TfIECAddress::PrepareAddress(const QString &Address, bool IsTelecontrol, co
     if (!prepared.message.isEmpty())
         ui::message(this, QString(), prepared.message, ui::Icon::Information);
     EdResult->setText(prepared.text);
-    EdResult->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(IsTelecontrol ? QStringLiteral("[0-9A-Fa-f]{0,21}") : QStringLiteral("[0-9A-Fa-f]{0,19}")), EdResult));
+    EdResult->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(IsTelecontrol ? QStringLiteral("[0-9A-Fa-f]{0,21}")
+                                                                         : QStringLiteral("[0-9A-Fa-f]{0,19}")),
+                                        EdResult));
     fillIecTypes();
     const AddressFields f = decodeAddress(prepared.text, IsTelecontrol, TMA);
     writeFields(f);
@@ -711,8 +723,8 @@ void TfIECAddress::Generate()
     }
     if (!GBRelay->isHidden())
         updateRelayVisibility();
-    const std::optional<QString> s =
-        regenerateAddress(EdResult->text(), visibleProtocol(), readFields(), m_telecontrol, !GBRelay->isHidden());
+    const std::optional<QString> s
+        = regenerateAddress(EdResult->text(), visibleProtocol(), readFields(), m_telecontrol, !GBRelay->isHidden());
     if (s)
         EdResult->setText(*s);
     BSet->setEnabled(addressComplete());
@@ -728,7 +740,11 @@ TfIECAddress *IECAddressWindow()
     return window;
 }
 
-bool EditAddress(QWidget *parent, const QString &address, bool telecontrol, const QString &tma, const QString &caption,
+bool EditAddress(QWidget *parent,
+                 const QString &address,
+                 bool telecontrol,
+                 const QString &tma,
+                 const QString &caption,
                  QString *result)
 {
     Q_UNUSED(parent);

@@ -36,12 +36,14 @@ class QTreeWidgetItem;
 namespace sig {
 
 // A decimal edit and its hexadecimal twin.
-struct TwinFields {
+struct TwinFields
+{
     QLineEdit *dec = nullptr;
     QLineEdit *hex = nullptr;
 };
 
-class TfIECAddress : public QDialog {
+class TfIECAddress : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfIECAddress(QWidget *parent = nullptr);
@@ -51,7 +53,7 @@ public:
     void setCaptionLine(const QString &text);
     // The result field's text, without the leading '3' of a telecontrol address.
     QString Result() const;
-    QString resultText() const;   // as the result field shows it
+    QString resultText() const; // as the result field shows it
     bool telecontrol() const { return m_telecontrol; }
     bool addressComplete() const;
     AddressProtocol visibleProtocol() const;
@@ -62,11 +64,11 @@ public:
     void RefreshList();
 
     QLabel *LbCaption = nullptr;
-    QTreeWidget *TVDevices = nullptr;      // "Список устройств"
-    QPushButton *BRefreshList = nullptr;   // "Обновить список"
+    QTreeWidget *TVDevices = nullptr;    // "Список устройств"
+    QPushButton *BRefreshList = nullptr; // "Обновить список"
     QTabWidget *pcProtocols = nullptr;
     QWidget *tsIEC = nullptr, *tsModbus = nullptr, *tsTarvel = nullptr, *tsHelp = nullptr;
-    QLabel *LbNoDevice = nullptr;          // "Выберите устройство, ..."
+    QLabel *LbNoDevice = nullptr; // "Выберите устройство, ..."
 
     // IEC
     QComboBox *CBIecType = nullptr;
@@ -75,24 +77,24 @@ public:
     QButtonGroup *RGSE = nullptr, *RGQU = nullptr;
     // MODBUS
     TwinFields Register, TimeOffset, DataOffset, TimeLength, DataLength;
-    QGroupBox *GBModbusTU = nullptr;       // "Контроль телеуправления "
+    QGroupBox *GBModbusTU = nullptr; // "Контроль телеуправления "
     QButtonGroup *RGModbusTU = nullptr;
     // controller protocol
     QComboBox *CBTarvelType = nullptr;
     TwinFields PulseTime, Channel, Group;
     QLabel *LbPulseTime = nullptr;
-    QGroupBox *GBRelay = nullptr;          // "  ОБМЕН ПУ-ПУ  "
+    QGroupBox *GBRelay = nullptr; // "  ОБМЕН ПУ-ПУ  "
     QSpinBox *SEIntermediate = nullptr, *SEDirection = nullptr, *SECpAddress = nullptr;
     QGroupBox *GBIntermediate = nullptr;
     QSpinBox *SEIntermediate1 = nullptr, *SEIntermediate2 = nullptr;
     QPlainTextEdit *MemoHelp = nullptr;
     // bottom panel
     QWidget *PnBottom = nullptr;
-    QLineEdit *EdService = nullptr;        // "Номер сервиса ППД"
+    QLineEdit *EdService = nullptr; // "Номер сервиса ППД"
     QLineEdit *EdResult = nullptr;
-    QCheckBox *CBEdit = nullptr;           // "Редактировать"
-    QPushButton *BSet = nullptr;           // "Установить"
-    QPushButton *BCancel = nullptr;        // "Отменить"
+    QCheckBox *CBEdit = nullptr;    // "Редактировать"
+    QPushButton *BSet = nullptr;    // "Установить"
+    QPushButton *BCancel = nullptr; // "Отменить"
 
     // Regenerates the string from the fields (what every change does).
     void Generate();
@@ -127,7 +129,11 @@ private:
 TfIECAddress *IECAddressWindow();
 
 // Shows the window for one field; true and *result on "Установить".
-bool EditAddress(QWidget *parent, const QString &address, bool telecontrol, const QString &tma, const QString &caption,
+bool EditAddress(QWidget *parent,
+                 const QString &address,
+                 bool telecontrol,
+                 const QString &tma,
+                 const QString &caption,
                  QString *result);
 
 } // namespace sig

@@ -24,7 +24,8 @@ namespace sig {
 // ------------------------------------------------------------ kind groups
 
 TStrings2ListForm::TStrings2ListForm(QList<KindGroup> groups, QList<KindItem> kinds, QWidget *parent)
-    : QDialog(parent), m_editor(std::move(groups), std::move(kinds))
+    : QDialog(parent)
+    , m_editor(std::move(groups), std::move(kinds))
 {
     setObjectName(QStringLiteral("Strings2ListForm"));
     setWindowTitle(QStringLiteral("Виды сигналов"));
@@ -156,11 +157,15 @@ bool EditKindGroups(QWidget *parent, const QList<QPair<QString, int>> &groupName
         q.setSql(tagKindStatement(groups));
         q.OpenMain();
         for (; !q.eof(); q.next())
-            addTagKindRow(groups, int(q.fieldAsInteger(QStringLiteral("ID1"))), int(q.fieldAsInteger(QStringLiteral("ID2"))));
+            addTagKindRow(groups,
+                          int(q.fieldAsInteger(QStringLiteral("ID1"))),
+                          int(q.fieldAsInteger(QStringLiteral("ID2"))));
         q.setSql(kindListStatement());
         q.OpenMain();
         for (; !q.eof(); q.next())
-            kinds << KindItem{int(q.fieldAsInteger(QStringLiteral("ID1"))), q.fieldAsString(QStringLiteral("ID2")), false};
+            kinds << KindItem{int(q.fieldAsInteger(QStringLiteral("ID1"))),
+                              q.fieldAsString(QStringLiteral("ID2")),
+                              false};
     } catch (const db::DbError &e) {
         QApplication::restoreOverrideCursor();
         ShowOraError(e.message, q.text());
@@ -210,7 +215,8 @@ QIcon checkImage(int state)
 
 } // namespace
 
-TFCheckTree::TFCheckTree(QWidget *parent) : QTreeWidget(parent)
+TFCheckTree::TFCheckTree(QWidget *parent)
+    : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("FCheckTree"));
     setHeaderHidden(true);
@@ -240,7 +246,8 @@ bool TFCheckTree::FillCheckTree(const QString &statement, const QString &rootCap
     try {
         q.OpenMain();
         for (; !q.eof(); q.next())
-            rows << CheckRow{q.fieldAsString(QStringLiteral("ADR")), q.fieldAsString(QStringLiteral("NAME")),
+            rows << CheckRow{q.fieldAsString(QStringLiteral("ADR")),
+                             q.fieldAsString(QStringLiteral("NAME")),
                              q.fieldAsString(QStringLiteral("PNAME"))};
     } catch (const db::DbError &e) {
         ShowOraError(e.message, statement);
@@ -311,7 +318,8 @@ void TFCheckTree::clickItem(QTreeWidgetItem *item)
 
 // ------------------------------------------------------------ connection name
 
-TF_NewObj::TF_NewObj(QWidget *parent) : QDialog(parent)
+TF_NewObj::TF_NewObj(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_NewObj"));
     setWindowTitle(QStringLiteral("Новое присоединоение"));

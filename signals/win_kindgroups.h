@@ -23,7 +23,8 @@ namespace sig {
 
 // ------------------------------------------------------------ kind groups
 
-class TStrings2ListForm : public QDialog {
+class TStrings2ListForm : public QDialog
+{
     Q_OBJECT
 public:
     TStrings2ListForm(QList<KindGroup> groups, QList<KindItem> kinds, QWidget *parent = nullptr);
@@ -31,11 +32,11 @@ public:
 
     KindGroupEditor &editor() { return m_editor; }
 
-    QTableWidget *sgStrings = nullptr;    // the group names
-    QListWidget *clbKinds = nullptr;      // the kinds as check boxes
-    QToolButton *tb2Col = nullptr;        // "Сигналы в две колонки"
-    QPushButton *BApply = nullptr;        // "Применить"
-    QPushButton *BCancel = nullptr;       // "Отмена"
+    QTableWidget *sgStrings = nullptr; // the group names
+    QListWidget *clbKinds = nullptr;   // the kinds as check boxes
+    QToolButton *tb2Col = nullptr;     // "Сигналы в две колонки"
+    QPushButton *BApply = nullptr;     // "Применить"
+    QPushButton *BCancel = nullptr;    // "Отмена"
 
     void selectGroup(int index);
     void setKindChecked(int kindIndex, bool checked);
@@ -61,7 +62,8 @@ constexpr int CalculationKindTag = -3;
 
 // ------------------------------------------------------------ check tree
 
-class TFCheckTree : public QTreeWidget {
+class TFCheckTree : public QTreeWidget
+{
     Q_OBJECT
 public:
     explicit TFCheckTree(QWidget *parent = nullptr);
@@ -87,13 +89,14 @@ private:
 
 // ------------------------------------------------------------ connection name
 
-class TF_NewObj : public QDialog {
+class TF_NewObj : public QDialog
+{
     Q_OBJECT
 public:
     explicit TF_NewObj(QWidget *parent = nullptr);
-    QLineEdit *EdName = nullptr;          // "Наименование:"
-    QPushButton *BOk = nullptr;           // "Применить"
-    QPushButton *BCancel = nullptr;       // "Отмена"
+    QLineEdit *EdName = nullptr;    // "Наименование:"
+    QPushButton *BOk = nullptr;     // "Применить"
+    QPushButton *BCancel = nullptr; // "Отмена"
 };
 
 } // namespace sig

@@ -50,7 +50,8 @@ void setRecord(QTreeWidgetItem *item, int type, const QString &key)
 
 } // namespace
 
-TSelectTMAForm::TSelectTMAForm(QWidget *parent) : QDialog(parent)
+TSelectTMAForm::TSelectTMAForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("SelectTmaForm"));
     setWindowTitle(QStringLiteral("Выбор параметра"));
@@ -96,8 +97,10 @@ TSelectTMAForm::TSelectTMAForm(QWidget *parent) : QDialog(parent)
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TMAProp = new TTMAProp(right);
     TMAProp->setHostMode();
-    const QList<QPair<QWidget *, int>> help = {{TMAProp->tsCommon, 58460}, {TMAProp->tsHard, 58480},
-                                               {TMAProp->tsMetrology, 58500}, {TMAProp->tsFormula, 58520},
+    const QList<QPair<QWidget *, int>> help = {{TMAProp->tsCommon, 58460},
+                                               {TMAProp->tsHard, 58480},
+                                               {TMAProp->tsMetrology, 58500},
+                                               {TMAProp->tsFormula, 58520},
                                                {TMAProp->tsLink, 58540}};
     for (const auto &h : help)
         h.first->setProperty("helpContext", h.second);
@@ -124,8 +127,10 @@ TSelectTMAForm::TSelectTMAForm(QWidget *parent) : QDialog(parent)
 
     PopupList = new QMenu(this);
     PopupList->setObjectName(QStringLiteral("PopupList"));
-    const QStringList modes = {QStringLiteral("&Крупные значки"), QStringLiteral("&Мелкие значки"),
-                               QStringLiteral("Спис&ок"), QStringLiteral("&Таблица")};
+    const QStringList modes = {QStringLiteral("&Крупные значки"),
+                               QStringLiteral("&Мелкие значки"),
+                               QStringLiteral("Спис&ок"),
+                               QStringLiteral("&Таблица")};
     for (int i = 0; i < modes.size(); ++i) {
         QAction *a = PopupList->addAction(modes.at(i));
         a->setCheckable(true);
@@ -151,8 +156,9 @@ TSelectTMAForm::TSelectTMAForm(QWidget *parent) : QDialog(parent)
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { chooseItem(item); });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { chooseItem(item); });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortList(section + 1); });
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupList->popup(ListView1->viewport()->mapToGlobal(p)); });
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        PopupList->popup(ListView1->viewport()->mapToGlobal(p));
+    });
     connect(RBDivision, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             setGrouping(SelGrouping::ByEnterprise);
@@ -215,7 +221,8 @@ void TSelectTMAForm::saveSettings()
     store.SaveBounds();
     store.writeInteger(kSettingsSection, QStringLiteral("TreeView1Width"), TreeView1->width());
     for (int c = 0; c < 2; ++c)
-        store.writeInteger(kSettingsSection, QStringLiteral("DisplayWidth") + QString::number(c),
+        store.writeInteger(kSettingsSection,
+                           QStringLiteral("DisplayWidth") + QString::number(c),
                            ListView1->header()->sectionSize(c));
 }
 

@@ -37,7 +37,8 @@ namespace sig {
 
 class TTMAProp;
 
-class TSelectTMAForm : public QDialog {
+class TSelectTMAForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TSelectTMAForm(QWidget *parent = nullptr);
@@ -50,9 +51,9 @@ public:
     // The result of "Выбрать" (modal result OK).
     QString SelectedTMA;
     QString SelectedText;
-    QString SelectedName;      // the signal's name
-    QString SelectedCP;        // its substation code
-    QString SelectedKind;      // its kind code
+    QString SelectedName; // the signal's name
+    QString SelectedCP;   // its substation code
+    QString SelectedKind; // its kind code
 
     // Finds a signal and selects its node; false (with a warning) when it
     // is not in MAIN or lies outside the filter.
@@ -70,20 +71,20 @@ public:
     void BSelectClick();
     TSelTMARec record(const QTreeWidgetItem *item) const;
 
-    QRadioButton *RBDivision = nullptr;    // "По предприятиям"
-    QRadioButton *RBKind = nullptr;        // "По параметрам"
-    QCheckBox *CBAllSignals = nullptr;     // "Показывать все сигналы"
-    QToolButton *TBRefresh = nullptr;      // "Обновить" (no action)
-    QLineEdit *EdFindTMA = nullptr;        // a TMA to locate
-    QToolButton *TBFind = nullptr;         // "Найти"
+    QRadioButton *RBDivision = nullptr; // "По предприятиям"
+    QRadioButton *RBKind = nullptr;     // "По параметрам"
+    QCheckBox *CBAllSignals = nullptr;  // "Показывать все сигналы"
+    QToolButton *TBRefresh = nullptr;   // "Обновить" (no action)
+    QLineEdit *EdFindTMA = nullptr;     // a TMA to locate
+    QToolButton *TBFind = nullptr;      // "Найти"
     QTreeWidget *TreeView1 = nullptr;
-    QTreeWidget *ListView1 = nullptr;      // "Название", "Адрес"
+    QTreeWidget *ListView1 = nullptr; // "Название", "Адрес"
     QProgressBar *Animate1 = nullptr;
     TTMAProp *TMAProp = nullptr;
     QSplitter *Splitter = nullptr;
-    QPushButton *BSelect = nullptr;        // "Выбрать"
-    QPushButton *BCancel = nullptr;        // "Отменить"
-    QMenu *PopupList = nullptr;            // view modes of the list
+    QPushButton *BSelect = nullptr; // "Выбрать"
+    QPushButton *BCancel = nullptr; // "Отменить"
+    QMenu *PopupList = nullptr;     // view modes of the list
 
     // The list's view mode: 0 "&Крупные значки", 1 "&Мелкие значки",
     // 2 "Спис&ок", 3 "&Таблица".

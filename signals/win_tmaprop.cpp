@@ -99,7 +99,9 @@ bool flagTrue(const TNoteDataSet &q, const QString &field)
 
 } // namespace
 
-TTMAProp::TTMAProp(QWidget *parent) : QWidget(parent), m_class(SignalClass::Unknown)
+TTMAProp::TTMAProp(QWidget *parent)
+    : QWidget(parent)
+    , m_class(SignalClass::Unknown)
 {
     setObjectName(QStringLiteral("TMAProp"));
     auto *top = new QVBoxLayout(this);
@@ -193,7 +195,8 @@ QWidget *TTMAProp::buildCommonPage()
     CBConnect = combo(page, "CBConnect");
     SBAddConnect = toolButton(page, "SBAddConnect", QStringLiteral("+"), QStringLiteral("Добавить новае присоединение"));
     SBDelConnect = toolButton(page, "SBDelConnect", QStringLiteral("-"), QStringLiteral("Удалить присоединение"));
-    SBEditConnect = toolButton(page, "SBEditConnect", QStringLiteral("^"), QStringLiteral("Редактировать присоединение"));
+    SBEditConnect
+        = toolButton(page, "SBEditConnect", QStringLiteral("^"), QStringLiteral("Редактировать присоединение"));
     CBKind = combo(page, "CBKind");
     grid->addWidget(label(page, QStringLiteral("Присоед:")), row, 0);
     auto *conRow = new QHBoxLayout;
@@ -242,15 +245,16 @@ QWidget *TTMAProp::buildCommonPage()
     BRecOff = toolButton(page, "BRecOff", QStringLiteral("●"), QStringLiteral("Записать"));
     BRecOn->hide();
     BRecOff->hide();
-    auto reactionRow = [&](const QString &caption, QComboBox *box, QToolButton *play, QToolButton *stop, QToolButton *rec) {
-        grid->addWidget(label(page, caption), row, 0, 1, 2);
-        auto *h = new QHBoxLayout;
-        h->addWidget(box, 1);
-        h->addWidget(play);
-        h->addWidget(stop);
-        h->addWidget(rec);
-        grid->addLayout(h, row++, 2, 1, 2);
-    };
+    auto reactionRow =
+        [&](const QString &caption, QComboBox *box, QToolButton *play, QToolButton *stop, QToolButton *rec) {
+            grid->addWidget(label(page, caption), row, 0, 1, 2);
+            auto *h = new QHBoxLayout;
+            h->addWidget(box, 1);
+            h->addWidget(play);
+            h->addWidget(stop);
+            h->addWidget(rec);
+            grid->addLayout(h, row++, 2, 1, 2);
+        };
     reactionRow(QStringLiteral("Реакция на начало события :"), CBOn, BPlayOn, BStopOn, BRecOn);
     reactionRow(QStringLiteral("Реакция на конец события :"), CBOff, BPlayOff, BStopOff, BRecOff);
 
@@ -293,7 +297,8 @@ QWidget *TTMAProp::buildCommonPage()
     SEDepth->setRange(1, 60);
     SEDepth->setToolTip(QStringLiteral("Число отсчетов усреднения (1-60)"));
     auto *derivedRow = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{LbDiff, EdDiff, LbIntegral, EdIntegral, LbAverage, EdAverage, LbDepth, SEDepth})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{LbDiff, EdDiff, LbIntegral, EdIntegral, LbAverage, EdAverage, LbDepth, SEDepth})
         derivedRow->addWidget(w);
     derivedRow->addStretch();
     ag->addLayout(derivedRow, 2, 0, 1, 4);
@@ -662,9 +667,10 @@ void TTMAProp::LoadLookups()
 
 void TTMAProp::clearFields()
 {
-    for (QLineEdit *e : {EdHardAddr, EdTU, EdIndicator, EdIndicatorOut, EdRetr1, EdRetr2, EdRetrSoftMin, EdRetrSoftMax,
-                         EdRetrHardMin, EdRetrHardMax, EdHardMin, EdHardMax, EdSoftMin, EdSoftMax, EdUMin, EdUMax, EdPrice,
-                         EdOffset, EdDiff, EdIntegral, EdAverage}) {
+    for (QLineEdit *e :
+         {EdHardAddr,    EdTU,          EdIndicator,   EdIndicatorOut, EdRetr1,   EdRetr2,    EdRetrSoftMin,
+          EdRetrSoftMax, EdRetrHardMin, EdRetrHardMax, EdHardMin,      EdHardMax, EdSoftMin,  EdSoftMax,
+          EdUMin,        EdUMax,        EdPrice,       EdOffset,       EdDiff,    EdIntegral, EdAverage}) {
         e->clear();
         e->setToolTip(QString());
     }
@@ -685,7 +691,8 @@ void TTMAProp::applyCaptions()
         EdHardMin->setToolTip(QStringLiteral("Сюда введите Нечувствительность в квантах !!!"));
         EdHardMax->setToolTip(QStringLiteral("Сюда введите Максимальное значение квантов !!!"));
         EdSoftMin->setToolTip(QStringLiteral("Сюда введите Цена кванта.\r\nДробная часть через точку !!!"));
-        EdSoftMax->setToolTip(QStringLiteral("Сюда введите Дополнительный множитель цены кванта.\r\nДробная часть через точку !!!"));
+        EdSoftMax->setToolTip(
+            QStringLiteral("Сюда введите Дополнительный множитель цены кванта.\r\nДробная часть через точку !!!"));
     } else {
         LbHard->setText(QStringLiteral("Квант шкала :"));
         LbSoft->setText(QStringLiteral("Физ шкала :"));
@@ -750,7 +757,8 @@ bool TTMAProp::LoadSignal(const QString &tma, int tabNumber)
         stopClick();
     // The immediate actions write: only with the configuration right.
     const bool mayEdit = SessionUser().HasRight(RightConfiguration);
-    for (QWidget *w : std::initializer_list<QWidget *>{SBAddConnect, SBDelConnect, SBEditConnect, CBTrans, BSave, BSave2})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{SBAddConnect, SBDelConnect, SBEditConnect, CBTrans, BSave, BSave2})
         w->setEnabled(mayEdit);
     FormulaPage->setEditingAllowed(mayEdit);
     m_loading = true;
@@ -815,9 +823,10 @@ bool TTMAProp::loadMainRow()
             return false;
         m_signalName = q.fieldAsString(QStringLiteral("NAME"));
         EdValue->setText(q.fieldAsString(QStringLiteral("SOFT_VAL")));
-        EdLastChange->setText(q.fieldIsNull(QStringLiteral("HARD_DATE_TIME"))
-                                  ? QString()
-                                  : q.fieldAsDate(QStringLiteral("HARD_DATE_TIME")).toString(QStringLiteral("dd.MM.yy  hh:mm:ss")));
+        EdLastChange->setText(
+            q.fieldIsNull(QStringLiteral("HARD_DATE_TIME"))
+                ? QString()
+                : q.fieldAsDate(QStringLiteral("HARD_DATE_TIME")).toString(QStringLiteral("dd.MM.yy  hh:mm:ss")));
         EdQuant->setText(q.fieldAsString(QStringLiteral("HARD_VAL")));
         EdName->setText(m_signalName);
         EdDelta->setText(q.fieldAsString(QStringLiteral("DELTA_TIME")));
@@ -839,7 +848,8 @@ bool TTMAProp::loadMainRow()
         EdTime->setText(QStringLiteral("00:00:00"));
         EdDays->setText(QStringLiteral("00"));
         if (!q.fieldIsNull(QStringLiteral("DATE_BEGIN")))
-            EdDateBegin->setText(q.fieldAsDate(QStringLiteral("DATE_BEGIN")).date().toString(QStringLiteral("dd.MM.yyyy")));
+            EdDateBegin->setText(
+                q.fieldAsDate(QStringLiteral("DATE_BEGIN")).date().toString(QStringLiteral("dd.MM.yyyy")));
         if (!q.fieldIsNull(QStringLiteral("DATE_END")))
             EdDateEnd->setText(q.fieldAsDate(QStringLiteral("DATE_END")).date().toString(QStringLiteral("dd.MM.yyyy")));
         dateEndExit();
@@ -854,7 +864,8 @@ bool TTMAProp::loadMainRow()
         }
         // place
         selectLookupCode(CBObject, q.fieldAsString(QStringLiteral("CP")));
-        m_connectionId = q.fieldIsNull(QStringLiteral("ID_OBJECT")) ? -1 : q.fieldAsInteger(QStringLiteral("ID_OBJECT"));
+        m_connectionId = q.fieldIsNull(QStringLiteral("ID_OBJECT")) ? -1
+                                                                    : q.fieldAsInteger(QStringLiteral("ID_OBJECT"));
         const double softVal = q.fieldAsFloat(QStringLiteral("SOFT_VAL"));
         const double uMin = q.fieldAsFloat(QStringLiteral("U_MIN"));
         const double uMax = q.fieldAsFloat(QStringLiteral("U_MAX"));
@@ -932,7 +943,7 @@ void TTMAProp::loadDerived()
                 openRead(q, derivedOfStatement(k, m_tma));
                 return !q.eof();
             } catch (const db::DbError &) {
-                return false;   // a failing query counts as no row
+                return false; // a failing query counts as no row
             }
         };
         CBDifferenc->setChecked(exists(DerivedKind::Differentiated));
@@ -979,7 +990,9 @@ void TTMAProp::loadByClass()
             const DerivedKind k = m_class == SignalClass::Differentiated ? DerivedKind::Differentiated
                                   : m_class == SignalClass::Integrated   ? DerivedKind::Integrated
                                                                          : DerivedKind::Averaged;
-            QLineEdit *field = k == DerivedKind::Differentiated ? EdDiff : k == DerivedKind::Integrated ? EdIntegral : EdAverage;
+            QLineEdit *field = k == DerivedKind::Differentiated ? EdDiff
+                               : k == DerivedKind::Integrated   ? EdIntegral
+                                                                : EdAverage;
             s = derivedSourceStatement(k, m_tma);
             openRead(q, s);
             if (!q.eof()) {
@@ -1090,7 +1103,12 @@ void TTMAProp::updateSoundButtons(QComboBox *box)
 
 void TTMAProp::scaleFieldExit(QLineEdit *field)
 {
-    ScaleTexts in{EdHardMin->text(), EdHardMax->text(), EdSoftMin->text(), EdSoftMax->text(), EdPrice->text(), EdOffset->text()};
+    ScaleTexts in{EdHardMin->text(),
+                  EdHardMax->text(),
+                  EdSoftMin->text(),
+                  EdSoftMax->text(),
+                  EdPrice->text(),
+                  EdOffset->text()};
     const ScaleUpdate u = scaleFieldLeft(m_class, in);
     EdHardMin->setText(u.texts.quantumMin);
     EdHardMax->setText(u.texts.quantumMax);
@@ -1107,7 +1125,12 @@ void TTMAProp::scaleFieldExit(QLineEdit *field)
 void TTMAProp::priceOffsetExit(QLineEdit *field)
 {
     Q_UNUSED(field);
-    ScaleTexts in{EdHardMin->text(), EdHardMax->text(), EdSoftMin->text(), EdSoftMax->text(), EdPrice->text(), EdOffset->text()};
+    ScaleTexts in{EdHardMin->text(),
+                  EdHardMax->text(),
+                  EdSoftMin->text(),
+                  EdSoftMax->text(),
+                  EdPrice->text(),
+                  EdOffset->text()};
     const ScaleUpdate u = priceOffsetLeft(m_class, in);
     EdHardMin->setText(u.texts.quantumMin);
     EdHardMax->setText(u.texts.quantumMax);
@@ -1271,8 +1294,12 @@ void TTMAProp::SBDelConnectClick()
         return;
     const qint64 id = CBConnect->currentData().toLongLong();
     const QString name = CBConnect->currentText();
-    if (ui::message(this, QString(), deleteConnectionQuestion(QString::number(id), name), ui::Icon::Warning,
-                    ui::Yes | ui::No, ui::No)
+    if (ui::message(this,
+                    QString(),
+                    deleteConnectionQuestion(QString::number(id), name),
+                    ui::Icon::Warning,
+                    ui::Yes | ui::No,
+                    ui::No)
         != ui::Yes)
         return;
     // Signals that name the connection would point at nothing.
@@ -1327,8 +1354,10 @@ void TTMAProp::playClick(QComboBox *box)
     }
     QString why;
     if (m_sound.isEmpty() || !ui::soundOutput().play(m_sound, &why)) {
-        ui::message(this, QString(), why.isEmpty() ? QStringLiteral("Не могу проиграть !")
-                                                   : QStringLiteral("Не могу проиграть !\r\n") + why,
+        ui::message(this,
+                    QString(),
+                    why.isEmpty() ? QStringLiteral("Не могу проиграть !")
+                                  : QStringLiteral("Не могу проиграть !\r\n") + why,
                     ui::Icon::Warning);
     }
 }

@@ -55,7 +55,8 @@ class TF_NewObj;
 class TFormulaPage;
 enum class SignalClass;
 
-class TTMAProp : public QWidget {
+class TTMAProp : public QWidget
+{
     Q_OBJECT
 public:
     explicit TTMAProp(QWidget *parent = nullptr);
@@ -73,14 +74,19 @@ public:
     // The hand-input window: called with the TMA, the integration source
     // shown in "Интегрируется по" and the current hand-input mode; returns
     // the mode in force when it closes.
-    using HandInputOpener = std::function<int(QWidget *parent, const QString &tma, const QString &integralSource, int mode)>;
+    using HandInputOpener
+        = std::function<int(QWidget *parent, const QString &tma, const QString &integralSource, int mode)>;
     void setHandInputOpener(HandInputOpener opener);
 
     // The address window: given the field's text, whether it is a
     // telecontrol address, the TMA and the caption line; returns true and
     // the new text when the operator pressed "Установить".
-    using AddressEditor = std::function<bool(QWidget *parent, const QString &address, bool telecontrol,
-                                             const QString &tma, const QString &caption, QString *result)>;
+    using AddressEditor = std::function<bool(QWidget *parent,
+                                             const QString &address,
+                                             bool telecontrol,
+                                             const QString &tma,
+                                             const QString &caption,
+                                             QString *result)>;
     void setAddressEditor(AddressEditor editor);
 
     // ---- state
@@ -98,89 +104,89 @@ public:
     QWidget *tsCommon = nullptr, *tsPassport = nullptr, *tsHard = nullptr, *tsLink = nullptr, *tsMetrology = nullptr,
             *tsFormula = nullptr, *tsTrans = nullptr;
 
-    QLineEdit *EdTMA = nullptr;            // "Адрес :"
-    QLineEdit *EdName = nullptr;           // "Имя :"
-    QComboBox *CBObject = nullptr;         // "Объект :"
-    QComboBox *CBCP = nullptr;             // "КП :"
-    QComboBox *CBConnect = nullptr;        // "Присоед:"
-    QToolButton *SBAddConnect = nullptr;   // "+"
-    QToolButton *SBDelConnect = nullptr;   // "-"
-    QToolButton *SBEditConnect = nullptr;  // "^"
-    QComboBox *CBKind = nullptr;           // "Вид :"
-    QLineEdit *EdValue = nullptr;          // "Значение :"
-    QLineEdit *EdLastChange = nullptr;     // "Последн. изменение :"
-    QLineEdit *EdQuant = nullptr;          // "Квант :"
-    QLabel *LbQuality = nullptr;           // "Не достоверно"
-    QLabel *LbOutOfRange = nullptr;        // "За допуском"
-    QLabel *LbService = nullptr;           // "Необходимо техобслуживание"
-    QPlainTextEdit *MemoPassport = nullptr;// "Примечания :"
+    QLineEdit *EdTMA = nullptr;             // "Адрес :"
+    QLineEdit *EdName = nullptr;            // "Имя :"
+    QComboBox *CBObject = nullptr;          // "Объект :"
+    QComboBox *CBCP = nullptr;              // "КП :"
+    QComboBox *CBConnect = nullptr;         // "Присоед:"
+    QToolButton *SBAddConnect = nullptr;    // "+"
+    QToolButton *SBDelConnect = nullptr;    // "-"
+    QToolButton *SBEditConnect = nullptr;   // "^"
+    QComboBox *CBKind = nullptr;            // "Вид :"
+    QLineEdit *EdValue = nullptr;           // "Значение :"
+    QLineEdit *EdLastChange = nullptr;      // "Последн. изменение :"
+    QLineEdit *EdQuant = nullptr;           // "Квант :"
+    QLabel *LbQuality = nullptr;            // "Не достоверно"
+    QLabel *LbOutOfRange = nullptr;         // "За допуском"
+    QLabel *LbService = nullptr;            // "Необходимо техобслуживание"
+    QPlainTextEdit *MemoPassport = nullptr; // "Примечания :"
 
-    QComboBox *CBOn = nullptr;             // "Реакция на начало события :"
-    QComboBox *CBOff = nullptr;            // "Реакция на конец события :"
+    QComboBox *CBOn = nullptr;  // "Реакция на начало события :"
+    QComboBox *CBOff = nullptr; // "Реакция на конец события :"
     QToolButton *BPlayOn = nullptr, *BStopOn = nullptr, *BRecOn = nullptr;
     QToolButton *BPlayOff = nullptr, *BStopOff = nullptr, *BRecOff = nullptr;
 
-    QGroupBox *GBArchive = nullptr;        // archive flags and information
-    QCheckBox *CBWriting = nullptr;        // "Ретроспективу"
-    QCheckBox *CBHour = nullptr;           // "Раз в час"
-    QCheckBox *CBDay = nullptr;            // "Раз в сутки"
-    QCheckBox *CBDetail = nullptr;         // "Мгнв. архив"
-    QCheckBox *CBCount = nullptr;          // "Усреднять"
-    QCheckBox *CBIntegral = nullptr;       // "Интегрировать"
-    QCheckBox *CBDifferenc = nullptr;      // "Дифференцир."
-    QCheckBox *CBHand = nullptr;           // "Ручной ввод"
-    QPushButton *BHandInput = nullptr;     // "Дополнительно >>"
+    QGroupBox *GBArchive = nullptr;    // archive flags and information
+    QCheckBox *CBWriting = nullptr;    // "Ретроспективу"
+    QCheckBox *CBHour = nullptr;       // "Раз в час"
+    QCheckBox *CBDay = nullptr;        // "Раз в сутки"
+    QCheckBox *CBDetail = nullptr;     // "Мгнв. архив"
+    QCheckBox *CBCount = nullptr;      // "Усреднять"
+    QCheckBox *CBIntegral = nullptr;   // "Интегрировать"
+    QCheckBox *CBDifferenc = nullptr;  // "Дифференцир."
+    QCheckBox *CBHand = nullptr;       // "Ручной ввод"
+    QPushButton *BHandInput = nullptr; // "Дополнительно >>"
     QLabel *LbDiff = nullptr, *LbIntegral = nullptr, *LbAverage = nullptr;
-    QLineEdit *EdDiff = nullptr;           // "Дифференцир. по"
-    QLineEdit *EdIntegral = nullptr;       // "Интегрируется по"
-    QLineEdit *EdAverage = nullptr;        // "Усредняется   по"
+    QLineEdit *EdDiff = nullptr;     // "Дифференцир. по"
+    QLineEdit *EdIntegral = nullptr; // "Интегрируется по"
+    QLineEdit *EdAverage = nullptr;  // "Усредняется   по"
     QLabel *LbDepth = nullptr;
-    QSpinBox *SEDepth = nullptr;           // "Количество отсчетов:"
+    QSpinBox *SEDepth = nullptr; // "Количество отсчетов:"
 
     QGroupBox *GBScale = nullptr;
     QLabel *LbHard = nullptr, *LbSoft = nullptr, *LbTolerance = nullptr, *LbPrice = nullptr, *LbOffset = nullptr;
-    QLineEdit *EdHardMin = nullptr, *EdHardMax = nullptr;   // "Квант шкала :"
-    QLineEdit *EdSoftMin = nullptr, *EdSoftMax = nullptr;   // "Физ шкала :"
-    QLineEdit *EdUMin = nullptr, *EdUMax = nullptr;         // "Допуск :"
-    QLineEdit *EdPrice = nullptr;          // "Цена :"
-    QLineEdit *EdOffset = nullptr;         // "Смещен :"
-    QLineEdit *EdDelta = nullptr;          // insensitivity time, ms
-    QLineEdit *EdDays = nullptr;           // non-update days
-    QLineEdit *EdTime = nullptr;           // non-update time
+    QLineEdit *EdHardMin = nullptr, *EdHardMax = nullptr; // "Квант шкала :"
+    QLineEdit *EdSoftMin = nullptr, *EdSoftMax = nullptr; // "Физ шкала :"
+    QLineEdit *EdUMin = nullptr, *EdUMax = nullptr;       // "Допуск :"
+    QLineEdit *EdPrice = nullptr;                         // "Цена :"
+    QLineEdit *EdOffset = nullptr;                        // "Смещен :"
+    QLineEdit *EdDelta = nullptr;                         // insensitivity time, ms
+    QLineEdit *EdDays = nullptr;                          // non-update days
+    QLineEdit *EdTime = nullptr;                          // non-update time
 
-    QGroupBox *GBShema = nullptr;          // "Состояние в нормальной схеме :"
+    QGroupBox *GBShema = nullptr; // "Состояние в нормальной схеме :"
     QRadioButton *RBUndefined = nullptr, *RBOn = nullptr, *RBOff = nullptr;
     QLabel *LbShema = nullptr;
-    QLineEdit *EdMaxOnOff = nullptr;       // "Количество срабатываний :"
-    QLineEdit *EdCountOnOff = nullptr;     // "Количество срабатываний  на отказ :"
+    QLineEdit *EdMaxOnOff = nullptr;   // "Количество срабатываний :"
+    QLineEdit *EdCountOnOff = nullptr; // "Количество срабатываний  на отказ :"
 
-    QTableWidget *GridPassport = nullptr;  // page "Паспорт"
+    QTableWidget *GridPassport = nullptr; // page "Паспорт"
 
-    QLineEdit *EdHardAddr = nullptr;       // "Адрес аппаратуры :"
+    QLineEdit *EdHardAddr = nullptr; // "Адрес аппаратуры :"
     QComboBox *CBFormHard = nullptr;
-    QComboBox *CBFormQuality = nullptr;    // hidden
+    QComboBox *CBFormQuality = nullptr; // hidden
     QToolButton *BHardAddr = nullptr;
-    QLineEdit *EdTU = nullptr;             // "Адрес ТУ:"
+    QLineEdit *EdTU = nullptr; // "Адрес ТУ:"
     QToolButton *BTUAddr = nullptr;
-    QLineEdit *EdIndicator = nullptr;      // "Адрес индикатора :"
+    QLineEdit *EdIndicator = nullptr; // "Адрес индикатора :"
     QComboBox *CBFormInd = nullptr;
-    QLineEdit *EdIndicatorOut = nullptr;   // "Адрес упр. индик. :"
-    QLineEdit *EdRetr1 = nullptr, *EdRetr2 = nullptr;       // "Адрес ретрансляции"
+    QLineEdit *EdIndicatorOut = nullptr;              // "Адрес упр. индик. :"
+    QLineEdit *EdRetr1 = nullptr, *EdRetr2 = nullptr; // "Адрес ретрансляции"
     QToolButton *BRetr1 = nullptr, *BRetr2 = nullptr;
-    QLineEdit *EdRetrSoftMin = nullptr, *EdRetrSoftMax = nullptr;  // "Физ шкала :"
-    QLineEdit *EdRetrHardMin = nullptr, *EdRetrHardMax = nullptr;  // "Квант шкала:"
+    QLineEdit *EdRetrSoftMin = nullptr, *EdRetrSoftMax = nullptr; // "Физ шкала :"
+    QLineEdit *EdRetrHardMin = nullptr, *EdRetrHardMax = nullptr; // "Квант шкала:"
 
-    TFCheckTree *CheckTree = nullptr;      // page "Связь с КП"
+    TFCheckTree *CheckTree = nullptr; // page "Связь с КП"
 
-    QLineEdit *EdDateBegin = nullptr;      // "Дата установки (дд.мм.гггг) :"
-    QLineEdit *EdDateEnd = nullptr;        // "Дата поверки (дд.мм.гггг) :"
-    QLineEdit *EdLife = nullptr;           // "Должен проработать (дд.мм.гг) :"
+    QLineEdit *EdDateBegin = nullptr; // "Дата установки (дд.мм.гггг) :"
+    QLineEdit *EdDateEnd = nullptr;   // "Дата поверки (дд.мм.гггг) :"
+    QLineEdit *EdLife = nullptr;      // "Должен проработать (дд.мм.гг) :"
 
-    TFormulaPage *FormulaPage = nullptr;   // page "Составляющие"
+    TFormulaPage *FormulaPage = nullptr; // page "Составляющие"
 
-    QCheckBox *CBTrans = nullptr;          // "Хранить дополнительную информацию"
-    QFrame *PnTrans = nullptr;             // the transformer data area
-    QStringList transColumns;              // TRANS column of each field of PnTrans
+    QCheckBox *CBTrans = nullptr; // "Хранить дополнительную информацию"
+    QFrame *PnTrans = nullptr;    // the transformer data area
+    QStringList transColumns;     // TRANS column of each field of PnTrans
     QList<QLineEdit *> transFields;
 
     QFrame *PnButtons = nullptr;

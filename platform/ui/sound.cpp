@@ -7,8 +7,8 @@
 #include <QtCore/QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 #endif
 
 namespace ui {
@@ -23,7 +23,8 @@ namespace {
 #ifdef Q_OS_WIN
 // The system's own player, from memory and asynchronously; the bytes must
 // live while the sound plays, so the output keeps them.
-class SystemSound : public SoundOutput {
+class SystemSound : public SoundOutput
+{
 public:
     bool available() const override { return waveOutGetNumDevs() > 0; }
     QString unavailableText() const override { return NoAudioOutputText; }
@@ -51,7 +52,8 @@ private:
 #else
 // ALSA's player fed through its standard input: the sound never touches
 // the disk. Without a sound card or without the player there is no output.
-class SystemSound : public SoundOutput {
+class SystemSound : public SoundOutput
+{
 public:
     ~SystemSound() override { stop(); }
     bool available() const override { return unavailableText().isEmpty(); }

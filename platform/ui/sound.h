@@ -9,7 +9,8 @@
 
 namespace ui {
 
-class SoundOutput {
+class SoundOutput
+{
 public:
     virtual ~SoundOutput() = default;
     virtual bool available() const = 0;
@@ -21,7 +22,7 @@ public:
 };
 
 SoundOutput &soundOutput();
-void setSoundOutput(SoundOutput *output);   // nullptr restores the system output
+void setSoundOutput(SoundOutput *output); // nullptr restores the system output
 
 // True when the bytes start like a RIFF/WAVE file.
 bool looksLikeWav(const QByteArray &bytes);

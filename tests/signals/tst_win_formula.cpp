@@ -57,7 +57,8 @@ QAction *menuAction(QMenu *menu, const QString &text)
 
 } // namespace
 
-class TestWinFormula : public QObject {
+class TestWinFormula : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -103,31 +104,31 @@ void TestWinFormula::buildCheckAndSave()
         page->functionForm()->BApply->click();
     });
     page->TBAddFunction->click();
-    page->TBAddParam->click();                             // @op1
-    page->TBAddSign->click();                              // the sign window
+    page->TBAddParam->click(); // @op1
+    page->TBAddSign->click();  // the sign window
     page->signForm()->button("+")->click();
-    page->TBAddParam->click();                             // @op2
+    page->TBAddParam->click(); // @op2
     menuAction(page->PMSigns, QStringLiteral("Больше                  >"))->trigger();
-    page->TBAddParam->click();                             // @op3
+    page->TBAddParam->click(); // @op3
     page->signForm()->button(";")->click();
     picked = 0;
-    page->TBAddParam->click();                             // @op1
+    page->TBAddParam->click(); // @op1
     page->signForm()->button(";")->click();
-    page->TBAddParam->click();                             // @op2
+    page->TBAddParam->click(); // @op2
     menuAction(page->PMSigns, QStringLiteral("Умножить"))->trigger();
     whenOpen([page] {
         TNumberForm *n = page->numberForm();
         QVERIFY(!n->BApply->isEnabled());
         n->BDigits.at(2)->click();
         n->BPoint->click();
-        n->BPoint->click();   // a second point is refused
+        n->BPoint->click(); // a second point is refused
         n->BDigits.at(5)->click();
         QCOMPARE(n->EdNumber->text(), QStringLiteral("2.5"));
         n->BApply->click();
     });
     page->TBAddNumber->click();
     page->signForm()->button(")")->click();
-    p.pcProp->setCurrentWidget(p.tsCommon);                // leaving the page closes the sign window
+    p.pcProp->setCurrentWidget(p.tsCommon); // leaving the page closes the sign window
     QVERIFY(page->signForm()->isHidden());
 
     const QString built = page->MemoFormula->toPlainText();
@@ -198,11 +199,11 @@ void TestWinFormula::removeLastAndHint()
     QCOMPARE(page.hintAt(32), QStringLiteral("Это просто число!"));
     QCOMPARE(page.hintAt(40), QStringLiteral("Неизвестный (неправильный) номер TMA."));
     page.MemoFormula->setPlainText("@11111111 + @22222222");
-    page.TBDelLast->click();   // the operand and its entry
+    page.TBDelLast->click(); // the operand and its entry
     QCOMPARE(page.MemoFormula->toPlainText(), QStringLiteral("@11111111 + "));
     QCOMPARE(page.LVOperands->topLevelItemCount(), 1);
     QCOMPARE(page.LVOperands->topLevelItem(0)->text(0), QStringLiteral("11111111"));
-    page.TBDelLast->click();   // one character that is not a letter or digit
+    page.TBDelLast->click(); // one character that is not a letter or digit
     QCOMPARE(page.MemoFormula->toPlainText(), QStringLiteral("@11111111 +"));
     QCOMPARE(page.LVOperands->topLevelItemCount(), 1);
 }
@@ -212,7 +213,8 @@ void TestWinFormula::liveRun()
     DemoDb f;
     REQUIRE_DEMO(f);
     const QString calc = f.scalar("SELECT MIN(BAL_CODE) FROM BAL_FORM").toString();
-    const QString op = f.scalar("SELECT MIN(TMA) FROM BALANS WHERE BAL_CODE = '" + calc + "' AND TMA IS NOT NULL").toString();
+    const QString op
+        = f.scalar("SELECT MIN(TMA) FROM BALANS WHERE BAL_CODE = '" + calc + "' AND TMA IS NOT NULL").toString();
     f.exec("UPDATE BAL_FORM SET FORMULA = '@" + op + " * 2' WHERE BAL_CODE = '" + calc + "'");
     f.exec("UPDATE MAIN SET SOFT_VAL = 21.25 WHERE TMA = '" + op + "'");
     TFormulaPage page;
@@ -244,8 +246,10 @@ void TestWinFormula::evaluationErrors()
     page.TBInfo->click();
     QCOMPARE(f.prompts.shown.last().text, QStringLiteral("Не было ошибок при вычислении даного расчёта!"));
     QCOMPARE(f.prompts.shown.last().icon, ui::Icon::Information);
-    f.exec("UPDATE BAL_FORM SET ERROR_ = 'NZ', ERROR_DATE_TIME = TO_DATE('05.03.2024 14:07:09', 'DD.MM.YYYY HH24:MI:SS') "
-           "WHERE BAL_CODE = '" + calc + "'");
+    f.exec(
+        "UPDATE BAL_FORM SET ERROR_ = 'NZ', ERROR_DATE_TIME = TO_DATE('05.03.2024 14:07:09', 'DD.MM.YYYY HH24:MI:SS') "
+        "WHERE BAL_CODE = '"
+        + calc + "'");
     page.TBInfo->click();
     QCOMPARE(f.prompts.shown.last().icon, ui::Icon::Error);
     QCOMPARE(f.prompts.shown.last().text,
@@ -258,7 +262,8 @@ void TestWinFormula::componentTree()
     DemoDb f;
     REQUIRE_DEMO(f);
     const QString calc = f.scalar("SELECT MIN(BAL_CODE) FROM BAL_FORM").toString();
-    const int operands = f.scalar("SELECT COUNT(*) FROM BALANS B, MAIN M WHERE B.BAL_CODE = '" + calc + "' AND M.TMA = B.TMA").toInt();
+    const int operands
+        = f.scalar("SELECT COUNT(*) FROM BALANS B, MAIN M WHERE B.BAL_CODE = '" + calc + "' AND M.TMA = B.TMA").toInt();
     TFormulaPage page;
     page.LoadFormula(calc);
     int children = -1;

@@ -36,7 +36,8 @@ QString pngDir()
 
 } // namespace
 
-class TestWinIecAddress : public QObject {
+class TestWinIecAddress : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -89,7 +90,7 @@ void TestWinIecAddress::composeAndDecode()
         w.Asdu.dec->setText("1");
         w.Ioa.dec->clear();
         QCOMPARE(w.Ioa.hex->text(), QString());
-        QVERIFY(!w.BSet->isEnabled());   // the object address is empty
+        QVERIFY(!w.BSet->isEnabled()); // the object address is empty
         w.Ioa.hex->setText("64");
         QCOMPARE(w.Ioa.dec->text(), QStringLiteral("100"));
         expected.iec.type = 13;
@@ -104,14 +105,14 @@ void TestWinIecAddress::composeAndDecode()
         w.TimeLength.dec->setText("6");
         w.DataLength.hex->clear();
         QVERIFY(!w.BSet->isEnabled());   // the data length is empty
-        w.DataLength.dec->setText("20");   // only its low four bits survive
+        w.DataLength.dec->setText("20"); // only its low four bits survive
         expected.modbus = ModbusFields{40001, 4, 10, 6, 20, 0};
         break;
     case AddressProtocol::Controller:
         QVERIFY(w.CBTarvelType->isEnabled());
-        QCOMPARE(w.CBTarvelType->currentData().toInt(), 2);   // from the TMA's class
+        QCOMPARE(w.CBTarvelType->currentData().toInt(), 2); // from the TMA's class
         w.Channel.dec->clear();
-        QVERIFY(!w.BSet->isEnabled());   // the channel is empty
+        QVERIFY(!w.BSet->isEnabled()); // the channel is empty
         w.Channel.dec->setText("5");
         w.Group.hex->setText("1a");
         QCOMPARE(w.Group.hex->text(), QStringLiteral("1A"));
@@ -126,7 +127,7 @@ void TestWinIecAddress::composeAndDecode()
     QCOMPARE(w.resultText(), text);
     QVERIFY(w.BSet->isEnabled());
     if (protocol == AddressProtocol::Iec)
-        QCOMPARE(text, QStringLiteral("02%1") .arg(device, 5, 16, QLatin1Char('0')).toUpper() + "0D0001000064");
+        QCOMPARE(text, QStringLiteral("02%1").arg(device, 5, 16, QLatin1Char('0')).toUpper() + "0D0001000064");
     if (protocol == AddressProtocol::Modbus)
         QCOMPARE(text.right(2), QStringLiteral("64"));
     w.show();
@@ -181,8 +182,8 @@ void TestWinIecAddress::telecontrolQualifier()
     w.CBIecType->setCurrentIndex(w.CBIecType->findData(45));
     w.Asdu.dec->setText("3");
     w.Ioa.dec->setText("7");
-    w.RGSE->button(1)->click();   // "Выбор"
-    w.RGQU->button(2)->click();   // "Длинный импульс"
+    w.RGSE->button(1)->click(); // "Выбор"
+    w.RGQU->button(2)->click(); // "Длинный импульс"
     QVERIFY(w.resultText().endsWith("88"));
     QCOMPARE(w.resultText().size(), 21);
     QVERIFY(w.BSet->isEnabled());
@@ -201,10 +202,10 @@ void TestWinIecAddress::lengthsAndNoDevice()
     DemoDb f;
     REQUIRE_DEMO(f);
     TfIECAddress w;
-    w.PrepareAddress(QString(24, QLatin1Char('1')), true, "01000000");   // 24 characters: accepted
+    w.PrepareAddress(QString(24, QLatin1Char('1')), true, "01000000"); // 24 characters: accepted
     QVERIFY(f.prompts.shown.isEmpty());
     QCOMPARE(w.resultText(), "3" + QString(24, QLatin1Char('1')));
-    w.PrepareAddress(QString(19, QLatin1Char('1')), true, "01000000");   // too short for telecontrol
+    w.PrepareAddress(QString(19, QLatin1Char('1')), true, "01000000"); // too short for telecontrol
     QCOMPARE(f.prompts.shown.size(), 1);
     QCOMPARE(f.prompts.shown.first().text, QStringLiteral("Неверное количество байт в адресе!"));
     QCOMPARE(w.resultText(), QStringLiteral("300000000000000000000"));

@@ -16,20 +16,20 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QGroupBox>
-#include <QtWidgets/QListWidget>
-#include <QtWidgets/QSpinBox>
-#include <QtWidgets/QTableWidget>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -74,7 +74,8 @@ QString pngDir()
     return dir;
 }
 
-class RecordingSound : public ui::SoundOutput {
+class RecordingSound : public ui::SoundOutput
+{
 public:
     bool hasOutput = true;
     QList<QByteArray> played;
@@ -95,7 +96,8 @@ public:
 
 } // namespace
 
-class TestWinSelectTma : public QObject {
+class TestWinSelectTma : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -119,15 +121,22 @@ private Q_SLOTS:
 
 void TestWinSelectTma::panelShowsSignal_data()
 {
-    QTest::addColumn<QString>("where");     // picks the signal in MAIN
+    QTest::addColumn<QString>("where"); // picks the signal in MAIN
     QTest::addColumn<QString>("png");
-    QTest::newRow("measured") << "MAIN.TMA LIKE '1%' AND MAIN.KIND <> 500" << "measured";
-    QTest::newRow("meter") << "MAIN.TMA LIKE '2%'" << "meter";
-    QTest::newRow("telecontrol") << "MAIN.TMA IN (SELECT TMA FROM TMA_TU)" << "";
-    QTest::newRow("discrete") << "MAIN.TMA LIKE '0%'" << "";
-    QTest::newRow("calculated") << "MAIN.TMA IN (SELECT BAL_CODE FROM BAL_FORM)" << "calculated";
-    QTest::newRow("transformer") << "MAIN.KIND = 500 AND MAIN.TMA IN (SELECT TMA FROM TRANS)" << "transformer";
-    QTest::newRow("averaged") << "MAIN.TMA IN (SELECT TMA FROM AVERAGE_TMA)" << "";
+    QTest::newRow("measured") << "MAIN.TMA LIKE '1%' AND MAIN.KIND <> 500"
+                              << "measured";
+    QTest::newRow("meter") << "MAIN.TMA LIKE '2%'"
+                           << "meter";
+    QTest::newRow("telecontrol") << "MAIN.TMA IN (SELECT TMA FROM TMA_TU)"
+                                 << "";
+    QTest::newRow("discrete") << "MAIN.TMA LIKE '0%'"
+                              << "";
+    QTest::newRow("calculated") << "MAIN.TMA IN (SELECT BAL_CODE FROM BAL_FORM)"
+                                << "calculated";
+    QTest::newRow("transformer") << "MAIN.KIND = 500 AND MAIN.TMA IN (SELECT TMA FROM TRANS)"
+                                 << "transformer";
+    QTest::newRow("averaged") << "MAIN.TMA IN (SELECT TMA FROM AVERAGE_TMA)"
+                              << "";
 }
 
 void TestWinSelectTma::panelShowsSignal()
@@ -136,10 +145,11 @@ void TestWinSelectTma::panelShowsSignal()
     QFETCH(QString, png);
     DemoDb f;
     REQUIRE_DEMO(f);
-    const QStringList picked = f.rows(QStringLiteral("SELECT MAIN.TMA, MAIN.CP, MAIN.KIND, NAME_CP.DIVISION, MAIN.NAME, "
-                                                     "MAIN.H_CP, MAIN.ACTION_ON, MAIN.F_HOUR, MAIN.F_DAY FROM MAIN, NAME_CP "
-                                                     "WHERE MAIN.CP = NAME_CP.CP AND %1 ORDER BY MAIN.TMA")
-                                          .arg(where));
+    const QStringList picked = f.rows(
+        QStringLiteral("SELECT MAIN.TMA, MAIN.CP, MAIN.KIND, NAME_CP.DIVISION, MAIN.NAME, "
+                       "MAIN.H_CP, MAIN.ACTION_ON, MAIN.F_HOUR, MAIN.F_DAY FROM MAIN, NAME_CP "
+                       "WHERE MAIN.CP = NAME_CP.CP AND %1 ORDER BY MAIN.TMA")
+            .arg(where));
     QVERIFY2(!picked.isEmpty(), qPrintable(where));
     const QStringList c = picked.first().split(QLatin1Char('|'));
     const QString tma = c.at(0), cp = c.at(1), kind = c.at(2), division = c.at(3), name = c.at(4);
@@ -157,7 +167,8 @@ void TestWinSelectTma::panelShowsSignal()
     QCOMPARE(p->selectedObjectCode(), cp);
     QCOMPARE(p->CBCP->currentData().toString(), c.at(5));
     QCOMPARE(p->CBKind->currentData().toString(), kind);
-    QCOMPARE(p->EdValue->text(), f.rows("SELECT SOFT_VAL FROM MAIN WHERE TMA = '" + tma + "'").value(0).replace("<null>", ""));
+    QCOMPARE(p->EdValue->text(),
+             f.rows("SELECT SOFT_VAL FROM MAIN WHERE TMA = '" + tma + "'").value(0).replace("<null>", ""));
     QCOMPARE(p->CBHour->isChecked(), c.at(7) == "T");
     QCOMPARE(p->CBDay->isChecked(), c.at(8) == "T");
     QVERIFY(p->PnButtons->isHidden());
@@ -182,7 +193,8 @@ void TestWinSelectTma::panelShowsSignal()
 
     switch (cls) {
     case SignalClass::Measured: {
-        const QStringList scale = f.rows("SELECT HARD_MIN, HARD_MAX, SOFT_MIN, SOFT_MAX FROM MAIN WHERE TMA = '" + tma + "'");
+        const QStringList scale = f.rows("SELECT HARD_MIN, HARD_MAX, SOFT_MIN, SOFT_MAX FROM MAIN WHERE TMA = '" + tma
+                                         + "'");
         const QStringList s = scale.first().split('|');
         QCOMPARE(p->EdHardMin->text().toDouble(), s.at(0).toDouble());
         QCOMPARE(p->EdSoftMax->text().toDouble(), s.at(3).toDouble());
@@ -253,7 +265,8 @@ void TestWinSelectTma::locate()
     form.PrepareSelection(QString(), QString());
     if (byKind)
         form.RBKind->setChecked(true);
-    QCOMPARE(form.TreeView1->topLevelItem(0)->text(0), byKind ? QStringLiteral("По сигналам") : QStringLiteral("По предприятиям"));
+    QCOMPARE(form.TreeView1->topLevelItem(0)->text(0),
+             byKind ? QStringLiteral("По сигналам") : QStringLiteral("По предприятиям"));
     // a signal deep in the last substation
     const QString tma = f.scalar("SELECT MAX(TMA) FROM MAIN WHERE TMA LIKE '2%'").toString();
     const QString kind = f.scalar("SELECT KIND FROM MAIN WHERE TMA = '" + tma + "'").toString();
@@ -299,7 +312,8 @@ void TestWinSelectTma::chooseSignalOrNothing()
     QCOMPARE(form.SelectedTMA, QStringLiteral("keep"));
     QCOMPARE(form.result(), int(QDialog::Rejected));
 
-    const QStringList row = f.rows("SELECT M.TMA, C.NAME, M.NAME FROM MAIN M, NAME_CP C WHERE M.CP = C.CP AND M.TMA LIKE '1%' ORDER BY M.TMA");
+    const QStringList row = f.rows(
+        "SELECT M.TMA, C.NAME, M.NAME FROM MAIN M, NAME_CP C WHERE M.CP = C.CP AND M.TMA LIKE '1%' ORDER BY M.TMA");
     const QStringList c = row.first().split('|');
     QVERIFY(form.LocateTMA(c.at(0)));
     form.TreeView1->setFocus();
@@ -329,7 +343,7 @@ void TestWinSelectTma::tagsWithTheSameKindsKeepTheTree()
     form.PrepareSelection("1", QString());
     QTreeWidgetItem *root = form.TreeView1->topLevelItem(0);
     form.PrepareSelection("7", QString());
-    QCOMPARE(form.TreeView1->topLevelItem(0), root);   // same kinds: not rebuilt
+    QCOMPARE(form.TreeView1->topLevelItem(0), root); // same kinds: not rebuilt
     QCOMPARE(form.tag(), QStringLiteral("7"));
     form.PrepareSelection("2", QString());
     QVERIFY(form.TreeView1->topLevelItem(0) != root);
@@ -396,18 +410,22 @@ void TestWinSelectTma::connectionsMirrored()
     });
     p.SBEditConnectClick();
     QCOMPARE(shown, typed);
-    QCOMPARE(f.rows("SELECT NAME FROM NAME_OBJECT WHERE ID_OBJECT = " + QString::number(max + 1)), QStringList{"O'Brien"});
-    QCOMPARE(f.reserveRows("SELECT NAME FROM NAME_OBJECT WHERE ID_OBJECT = " + QString::number(max + 1)), QStringList{"O'Brien"});
+    QCOMPARE(f.rows("SELECT NAME FROM NAME_OBJECT WHERE ID_OBJECT = " + QString::number(max + 1)),
+             QStringList{"O'Brien"});
+    QCOMPARE(f.reserveRows("SELECT NAME FROM NAME_OBJECT WHERE ID_OBJECT = " + QString::number(max + 1)),
+             QStringList{"O'Brien"});
     // Cancel writes nothing
     QTimer::singleShot(0, [&] { p.newObjDialog()->reject(); });
     p.SBEditConnectClick();
-    QCOMPARE(f.rows("SELECT NAME FROM NAME_OBJECT WHERE ID_OBJECT = " + QString::number(max + 1)), QStringList{"O'Brien"});
+    QCOMPARE(f.rows("SELECT NAME FROM NAME_OBJECT WHERE ID_OBJECT = " + QString::number(max + 1)),
+             QStringList{"O'Brien"});
 
     // "-": asked first, then deleted on both
     f.prompts.shown.clear();
     p.SBDelConnectClick();
     QCOMPARE(f.prompts.shown.size(), 1);
-    QCOMPARE(f.prompts.shown.first().text, "Вы действительно хотите удалить\r\n" + QString::number(max + 1) + " O'Brien?");
+    QCOMPARE(f.prompts.shown.first().text,
+             "Вы действительно хотите удалить\r\n" + QString::number(max + 1) + " O'Brien?");
     QCOMPARE(f.prompts.shown.first().icon, ui::Icon::Warning);
     QVERIFY(f.rows(sql).isEmpty());
     QVERIFY(f.reserveRows(sql).isEmpty());
@@ -439,7 +457,8 @@ void TestWinSelectTma::connectionInUseIsNotDeleted()
     f.prompts.shown.clear();
     p.SBDelConnectClick();
     QCOMPARE(f.prompts.shown.size(), 2);
-    QVERIFY2(f.prompts.shown.last().text.contains(QStringLiteral("не может быть удалено")), qPrintable(f.prompts.shown.last().text));
+    QVERIFY2(f.prompts.shown.last().text.contains(QStringLiteral("не может быть удалено")),
+             qPrintable(f.prompts.shown.last().text));
     QCOMPARE(f.rows("SELECT COUNT(*) FROM NAME_OBJECT WHERE ID_OBJECT = " + id), QStringList{"1"});
     QCOMPARE(f.reserveRows("SELECT COUNT(*) FROM NAME_OBJECT WHERE ID_OBJECT = " + id), QStringList{"1"});
 }
@@ -464,7 +483,8 @@ void TestWinSelectTma::transformerSwitch()
     p.CBTrans->click();
     QVERIFY(!p.CBTrans->isChecked());
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM TRANS WHERE TMA = '" + tma + "'").toInt(), 0);
-    QVERIFY(f.prompts.shown.last().text.startsWith(QStringLiteral("Добавить хранение дополнительной информации\n\rдля ")));
+    QVERIFY(
+        f.prompts.shown.last().text.startsWith(QStringLiteral("Добавить хранение дополнительной информации\n\rдля ")));
     // Yes: the row with S_NOM = 1 and U_1 = 1 on both servers
     p.CBTrans->click();
     QVERIFY(p.CBTrans->isChecked());
@@ -555,7 +575,8 @@ void TestWinSelectTma::controlPointPage()
     p.CheckTree->clickItem(p.CheckTree->topLevelItem(0)->child(group));
     QCOMPARE(p.CheckTree->CheckedCodes(), QString());
     p.CheckTree->clickItem(p.CheckTree->topLevelItem(0)->child(group)->child(0));
-    QCOMPARE(p.CheckTree->model().groups().at(group).state, entries > 1 ? CheckTreeModel::Partly : CheckTreeModel::Checked);
+    QCOMPARE(p.CheckTree->model().groups().at(group).state,
+             entries > 1 ? CheckTreeModel::Partly : CheckTreeModel::Checked);
     // a kind-910 signal whose TMA starts with 8 has no such page
     const QString calc = f.scalar("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '8%'").toString();
     f.exec("UPDATE MAIN SET KIND = 910 WHERE TMA = '" + calc + "'");
@@ -569,7 +590,8 @@ void TestWinSelectTma::scaleChecks()
     REQUIRE_DEMO(f);
     const QString tma = f.scalar("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND KIND <> 500").toString();
     f.exec("UPDATE MAIN SET HARD_MIN = 5, HARD_MAX = 5, SOFT_MIN = 0, SOFT_MAX = 100, QUALITY = 2097168, "
-           "U_MIN = 0, U_MAX = 1, SOFT_VAL = 7 WHERE TMA = '" + tma + "'");
+           "U_MIN = 0, U_MAX = 1, SOFT_VAL = 7 WHERE TMA = '"
+           + tma + "'");
     TTMAProp p;
     p.LoadLookups();
     QVERIFY(p.LoadSignal(tma, 1));
@@ -619,7 +641,7 @@ void TestWinSelectTma::missingSignal()
     QVERIFY(!p.LoadSignal("12345670", 1));
     QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("error"));
     QCOMPARE(f.prompts.shown.last().text, QStringLiteral("Сигнал отсутствует в MAIN!"));
-    QCOMPARE(p.EdTMA->text(), tma);   // the panel as it was
+    QCOMPARE(p.EdTMA->text(), tma); // the panel as it was
     QVERIFY(!p.LoadSignal(QString(), 1));
 }
 
@@ -665,7 +687,10 @@ void TestWinSelectTma::withoutConfigurationRight()
     TTMAProp p;
     p.LoadLookups();
     QVERIFY(p.LoadSignal(tma, 1));
-    for (QWidget *w : std::initializer_list<QWidget *>{p.SBAddConnect, p.SBDelConnect, p.SBEditConnect, p.CBTrans,
+    for (QWidget *w : std::initializer_list<QWidget *>{p.SBAddConnect,
+                                                       p.SBDelConnect,
+                                                       p.SBEditConnect,
+                                                       p.CBTrans,
                                                        p.FormulaPage->TBKinds})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     // the address window only composes: it stays available

@@ -2,7 +2,7 @@
 
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
-#include "server/demo/demo.h"
+#include "demo/demo.h"
 #include "testdb.h"
 
 #include <QtCore/QDir>
@@ -10,7 +10,8 @@
 
 namespace {
 
-struct DemoTemplate {
+struct DemoTemplate
+{
     QTemporaryDir dir;
     QString error;
     QString path() const { return QDir(dir.path()).filePath(QStringLiteral("demo.db")); }
@@ -78,7 +79,8 @@ DemoDb::DemoDb(bool withReserve)
     }
     QString ini = QStringLiteral("[Alias]\r\nSERVER_NAME=main.db\r\n");
     if (withReserve)
-        ini = QStringLiteral("[Mode]\r\nN_Server=2\r\n") + ini + QStringLiteral("[Alias_1]\r\nSERVER_NAME=reserve.db\r\n");
+        ini = QStringLiteral("[Mode]\r\nN_Server=2\r\n") + ini
+              + QStringLiteral("[Alias_1]\r\nSERVER_NAME=reserve.db\r\n");
     QFile f(dir.filePath(QStringLiteral("vexu.ini")));
     if (f.open(QIODevice::WriteOnly))
         f.write(ini.toUtf8());

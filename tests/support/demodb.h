@@ -18,7 +18,8 @@
 
 #include <memory>
 
-class DemoDb {
+class DemoDb
+{
 public:
     explicit DemoDb(bool withReserve = false);
     ~DemoDb();
@@ -30,12 +31,12 @@ public:
     ui::ScriptedPrompts prompts;
     ui::PromptGuard guard{&prompts};
 
-    void exec(const QString &sql);                 // main server, committed
-    void execBoth(const QString &sql);             // main and reserve, committed
-    QStringList rows(const QString &sql);          // cells joined by "|", NULL as <null>
+    void exec(const QString &sql);        // main server, committed
+    void execBoth(const QString &sql);    // main and reserve, committed
+    QStringList rows(const QString &sql); // cells joined by "|", NULL as <null>
     QVariant scalar(const QString &sql);
-    QStringList reserveRows(const QString &sql);   // through a session of its own
-    QStringList shownTexts() const;                // kind ":" text of every prompt
+    QStringList reserveRows(const QString &sql); // through a session of its own
+    QStringList shownTexts() const;              // kind ":" text of every prompt
     QString directory() const { return m_dir.path(); }
 
 private:
