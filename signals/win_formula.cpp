@@ -676,7 +676,7 @@ void TFormulaPage::countClick()
         return;
     double value = 0;
     try {
-        // A calculation only reads: the main server evaluates, nothing is mirrored.
+        // COUNT_ONE_BALANS only reads: the wrapper runs it on the main server.
         TNotePackage package;
         value = package.callFunction(QStringLiteral("COUNT_ONE_BALANS"), {m_tma}).toDouble();
     } catch (const db::DbError &e) {

@@ -12,7 +12,9 @@
 #include "signals/win_kindgroups.h"
 #include "signals/win_selecttma.h"
 #include "signals/win_tmaprop.h"
+#include "support/allornothing.h"
 #include "support/demodb.h"
+#include "support/structuredb.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void missingSignal();
     void kindGroups();
     void withoutConfigurationRight();
+    void kindGroupsAllOrNothing();
 };
 
 void TestWinSelectTma::panelShowsSignal_data()
@@ -695,6 +698,27 @@ void TestWinSelectTma::withoutConfigurationRight()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     // the address window only composes: it stays available
     QVERIFY(p.BHardAddr->isEnabled());
+}
+
+void TestWinSelectTma::kindGroupsAllOrNothing()
+{
+    MirroredDb sdb;
+    QVERIFY2(sdb.ok(), qPrintable(sdb.error()));
+    setUserRights({RightConfiguration});
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    sdb.exec("INSERT INTO TAG_KIND (TAG, KIND) VALUES (-3, 195)");
+    KindGroupEditor editor({{CalculationKindGroupName, CalculationKindTag, {195}}},
+                           {{101, "a", false}, {195, "b", false}, {500, "c", false}});
+    editor.setKindChecked(0, true);
+    editor.setKindChecked(1, false);
+    editor.setKindChecked(2, true);
+    const AllOrNothing r = checkAllOrNothing(sdb, [&] { StoreKindGroups(editor); });
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.statements, 3);   // the DELETE and two INSERTs
+    const QString sql = "SELECT KIND FROM TAG_KIND WHERE TAG = -3 ORDER BY KIND";
+    QCOMPARE(sdb.rows(sql), (QStringList{"101", "500"}));
+    QCOMPARE(sdb.reserveRows(sql), (QStringList{"101", "500"}));
 }
 
 QTEST_MAIN(TestWinSelectTma)
