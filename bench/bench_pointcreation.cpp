@@ -197,7 +197,7 @@ void RawPointRows(benchmark::State &state)
         db::Query read(&s);
         read.setSql(QStringLiteral("SELECT TMA FROM MAIN \nWHERE TMA LIKE :PREFIX \nORDER BY TMA "));
         read.declareVariable(QStringLiteral("PREFIX"), db::VarType::String);
-        read.setVariable(QStringLiteral("PREFIX"), f.prefix + QStringLiteral("%"));
+        read.setVariable(QStringLiteral("PREFIX"), QString(f.prefix + QStringLiteral("%")));
         read.execute();
         QStringList rows;
         for (; !read.eof(); read.next())
@@ -246,7 +246,7 @@ void RawPointRows(benchmark::State &state)
                 // Serials after the ones read: the prefix rows are dense.
                 const QString tma = f.prefix + QStringLiteral("%1").arg(serial++, 3, 10, QLatin1Char('0'));
                 signal.setVariable(QStringLiteral("TMA"), tma);
-                signal.setVariable(QStringLiteral("NAME"), f.draft.name + QStringLiteral(" ") + pp.shortName);
+                signal.setVariable(QStringLiteral("NAME"), QString(f.draft.name + QStringLiteral(" ") + pp.shortName));
                 signal.setVariable(QStringLiteral("CP"), f.draft.cp);
                 signal.setVariable(QStringLiteral("H_CP"), f.draft.cp);
                 signal.execute();

@@ -232,7 +232,7 @@ TmaAllocator::Reader mainSessionTmaReader()
             q.addLine(QStringLiteral("ORDER BY TMA "));
         }
         q.declareVariable(QStringLiteral("PREFIX"), db::VarType::String);
-        q.setVariable(QStringLiteral("PREFIX"), prefix + QStringLiteral("%"));
+        q.setVariable(QStringLiteral("PREFIX"), QString(prefix + QStringLiteral("%")));
         q.OpenMain();
         QStringList rows;
         for (; !q.eof(); q.next())
@@ -310,21 +310,24 @@ std::variant<PointPlan, Refusal> buildPointPlan(const PointDraft &draft)
                                    .arg(p.name, sign + middle),
                                QStringLiteral("ID=") + QString::number(p.idParameter)};
             plan.tmas << *tma;
-            QString kind;
-            if (p.idParameter == structure::ParameterChannelLink)
-                kind = QStringLiteral("906,");
-            else if (p.idParameter == structure::ParameterDeviceLink)
-                kind = QStringLiteral("905,");
-            else
-                kind = QStringLiteral("(SELECT KIND FROM C_COUNT_ALL_PARAMETERS WHERE ID=") + QString::number(p.idParameter) +
-                       QStringLiteral("),");
-            plan.links << db::Statement{
-                QStringLiteral("INSERT INTO MAIN (TMA, NAME, CP, H_CP, KIND, F_HOUR, F_WRITING ,ACTION_ON, ACTION_OFF)\n"
-                               "VALUES(:TMA,:NAME,:CP,:H_CP,\n") +
-                    kind + QStringLiteral("\n'T','T',1,1)"),
-                {strBind(QStringLiteral("TMA"), *tma),
-                 strBind(QStringLiteral("NAME"), draft.name.left(PointNameLength) + QStringLiteral(" ") + p.shortName),
-                 strBind(QStringLiteral("CP"), draft.cp), strBind(QStringLiteral("H_CP"), draft.cp)}};
+            // The parameter's kind is bound too, so that every signal of
+            // every point runs the same statement text.
+            db::Statement signal{QStringLiteral("INSERT INTO MAIN (TMA, NAME, CP, H_CP, KIND, F_HOUR, F_WRITING ,ACTION_ON, "
+                                                "ACTION_OFF)\nVALUES(:TMA,:NAME,:CP,:H_CP,\n"),
+                                 {strBind(QStringLiteral("TMA"), *tma),
+                                  strBind(QStringLiteral("NAME"),
+                                          QString(draft.name.left(PointNameLength) + QStringLiteral(" ") + p.shortName)),
+                                  strBind(QStringLiteral("CP"), draft.cp), strBind(QStringLiteral("H_CP"), draft.cp)}};
+            if (p.idParameter == structure::ParameterChannelLink) {
+                signal.text += QStringLiteral("906,");
+            } else if (p.idParameter == structure::ParameterDeviceLink) {
+                signal.text += QStringLiteral("905,");
+            } else {
+                signal.text += QStringLiteral("(SELECT KIND FROM C_COUNT_ALL_PARAMETERS WHERE ID=:ID_PARAMETER),");
+                signal.binds << intBind(QStringLiteral("ID_PARAMETER"), p.idParameter);
+            }
+            signal.text += QStringLiteral("\n'T','T',1,1)");
+            plan.links << signal;
             plan.links << db::Statement{QStringLiteral("INSERT INTO C_POINTS_PARAMETERS(ID_PC, ID_PARAMETERS, TMA)\n"
                                                        "VALUES(:ID_PC, :ID_PARAMETERS, :TMA)"),
                                         {intBind(QStringLiteral("ID_PC"), idPc),
@@ -332,6 +335,7 @@ std::variant<PointPlan, Refusal> buildPointPlan(const PointDraft &draft)
                                          strBind(QStringLiteral("TMA"), *tma)}};
         }
     }
+    plan.notify = {QStringLiteral("UPDATE ON_LINE SET RETURN_=RETURN_||',") + OnLineRefresh + QStringLiteral("'"), {}};
     return plan;
 }
 
@@ -401,10 +405,10 @@ CreateOutcome createPoint(const PointDraft &draft, int maxAttempts, const std::f
                 }
             }
             unit.execute(plan.links);
+            unit.execute(plan.notify);
             unit.commit();
             out.ok = true;
             out.pointId = plan.pointId;
-            NotifyOnLine(OnLineRefresh);
             return out;
         } catch (const db::DbError &e) {
             out.error = e.message;

@@ -128,6 +128,7 @@ struct PointPlan {
     db::Statement pointInsert;              // runs first
     QList<db::Statement> transformers;      // each must change one row
     QList<db::Statement> links;             // factors, links, signals, point parameters
+    db::Statement notify;                   // "REFR" to the polling server
     QStringList tmas;                       // the generated addresses, in order
 };
 
@@ -144,9 +145,10 @@ struct CreateOutcome {
     QString statement;           // the failing statement
 };
 
-// Plans and writes the point in one unit; on a key clash with another
-// workstation plans again (at most maxAttempts in all). On success sends
-// "REFR". Never throws. afterPlanning runs between the reads and the
+// Plans and writes the point in one unit, with the "REFR" notification of
+// the polling server as its last statement (so the server hears of the
+// point exactly when it is stored); on a key clash with another
+// workstation plans again (at most maxAttempts in all). Never throws. afterPlanning runs between the reads and the
 // writes of every attempt (tests put another workstation's rows there).
 CreateOutcome createPoint(const PointDraft &draft, int maxAttempts = 5,
                           const std::function<void(int attempt)> &afterPlanning = {});

@@ -261,7 +261,7 @@ PointTransformer TFAddTrPoint::chosen() const
         return t;
     t.id = m_model->item(row, 0)->data(Qt::UserRole).toLongLong();
     const QString number = m_model->item(row, 0)->text();
-    t.accession = number == QLatin1String("<Нет>") ? QString() : number;
+    t.accession = number == QStringLiteral("<Нет>") ? QString() : number;
     t.serial = m_model->item(row, 1)->text();
     t.name = m_model->item(row, 2)->text();
     t.typeName = m_model->item(row, 3)->text();

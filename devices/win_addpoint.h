@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace devices {
 
@@ -126,7 +127,7 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
-    void buildHeader(class QVBoxLayout *root);
+    void buildHeader(QVBoxLayout *root);
     void buildLists(QVBoxLayout *root);
     void buildButtons(QVBoxLayout *root);
     QList<PointDevice> m_devices;

@@ -394,8 +394,10 @@ TFAddParameters::TFAddParameters(QWidget *parent) : grid::TGridForm(parent)
     model->beforeDelete = [this](int row) -> QString {
         const QString user = FirstUserOf(
             {
-                {QStringLiteral("C_COUNT_TYPE_PARAMETERS, C_COUNT_TYPE"), QStringLiteral("C_COUNT_TYPE_PARAMETERS.ID_COUNT_PARAMETER"),
-                 QStringLiteral("C_COUNT_TYPE.NAME"), QStringLiteral("версия п/о")},
+                {QStringLiteral("C_COUNT_TYPE_PARAMETERS"), QStringLiteral("ID_COUNT_PARAMETER"),
+                 QStringLiteral("(SELECT NAME FROM C_COUNT_TYPE WHERE C_COUNT_TYPE.ID_COUNT_TYPE = "
+                                "C_COUNT_TYPE_PARAMETERS.ID_COUNT_TYPE)"),
+                 QStringLiteral("версия п/о")},
                 {QStringLiteral("C_POINTS_PARAMETERS"), QStringLiteral("ID_PARAMETERS"), QStringLiteral("TMA"),
                  QStringLiteral("параметр точки учета с адресом")},
             },

@@ -16,7 +16,8 @@ inline QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // Kind 195 ("Энергия", ID_TYPE 2) and 500 (ID_TYPE 1) come with the
 // schema; 777 has a negative ID_TYPE (no address can be generated).
-inline void seedParameters(StructureDb &f)
+template <class Db>
+void seedParameters(Db &f)
 {
     f.exec("INSERT INTO NAME_KND (KIND, NAME, ID_TYPE) VALUES (777, 'Без адреса', -1)");
     f.exec("INSERT INTO C_COUNT_ALL_PARAMETERS (ID, NAME, LITTLE_NAME, KIND, ID_FACTOR) VALUES (0, 'Служебный', 'S', 195, 0)");
@@ -28,7 +29,8 @@ inline void seedParameters(StructureDb &f)
 }
 
 // Version 7 "СЭТ v2" delivering parameters 1, 2, 3, 4, 5.
-inline void seedVersion(StructureDb &f)
+template <class Db>
+void seedVersion(Db &f)
 {
     f.exec("INSERT INTO C_COUNT_TYPE (ID_COUNT_TYPE, NAME) VALUES (7, 'СЭТ v2')");
     for (int p = 1; p <= 5; ++p)
@@ -36,7 +38,8 @@ inline void seedVersion(StructureDb &f)
 }
 
 // Free devices 21..20+n of version 7.
-inline void seedFreeDevices(StructureDb &f, int n = 4)
+template <class Db>
+void seedFreeDevices(Db &f, int n = 4)
 {
     for (int i = 1; i <= n; ++i)
         f.exec(QStringLiteral("INSERT INTO C_COUNTS (ID_COUNT, NAME, ID_COUNT_TYPE, ID_COUNT_REAL_TYPE, NUMBERACCESSION) "
@@ -48,7 +51,8 @@ inline void seedFreeDevices(StructureDb &f, int n = 4)
 
 // Free voltage transformer 31 and current transformer 31 (the same id in
 // two tables), a voltage transformer 32 of point 2.
-inline void seedTransformers(StructureDb &f)
+template <class Db>
+void seedTransformers(Db &f)
 {
     f.exec("INSERT INTO C_TRANS_VOLTAGE_TYPE (ID_TRANS_VOLTAGE_TYPE, NAME) VALUES (1, 'НАМИ-10')");
     f.exec("INSERT INTO C_TRANS_CURRENT_TYPE (ID_TRANS_CURRENT_TYPE, NAME) VALUES (1, 'ТПЛ-10')");

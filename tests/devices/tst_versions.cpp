@@ -3,6 +3,7 @@
 // commands or formulas still use, and the parameter list windows.
 
 #include "app/oraclebase.h"
+#include "app/sessionuser.h"
 #include "creationfixture.h"
 #include "devices/lookupcombo.h"
 #include "devices/versions.h"
@@ -236,6 +237,7 @@ private Q_SLOTS:
         f.seedStructure();
         seedParameters(f);
         seedVersion(f);
+        setUserRights({RightConfiguration});
         ui::ScriptedPrompts prompts;
         prompts.defaultAnswer = ui::Yes;
         ui::PromptGuard guard(&prompts);

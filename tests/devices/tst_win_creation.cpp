@@ -21,7 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
-#include <QtWidgets/QAction>
+#include <QtGui/QAction>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
@@ -225,11 +225,14 @@ private Q_SLOTS:
                 }
                 auto &t = dynamic_cast<TFAddTrPoint &>(sub);
                 t.show();
+                // Only the transformer of the chosen kind, free, with a type.
                 CHECK_OR_RETURN(t.lcbtr->count() == 2, 0);
+                CHECK_OR_RETURN(t.lcbtr->itemText(1) == (t.kind() == TransformerKind::Current ? u8("ТТ-1") : u8("ТН-1")), 0);
                 t.lcbtr->setCurrentIndex(1);
                 if (t.kind() == TransformerKind::Current)
                     shot(&t, QStringLiteral("07_TFAddTrPoint"));
-                return int(QDialog::Accepted);
+                t.accept();
+                return t.result();
             };
             CHECK_OR_RETURN(p.sbAddCountClick(), 0);
             CHECK_OR_RETURN(p.sbAddCountClick(), 0);
