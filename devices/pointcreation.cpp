@@ -5,7 +5,6 @@
 #include "app/oraclebase.h"
 #include "devices/countcreation.h"
 #include "devices/saveunit.h"
-#include "signals/signalclass.h"
 
 #include <QtCore/QSet>
 
@@ -182,42 +181,87 @@ QList<PointParameter> loadDeviceParameters(qint64 idCount, const QString &device
 
 TmaAllocator::TmaAllocator(Reader reader) : m_reader(std::move(reader)) {}
 
-QStringList &TmaAllocator::rows(const QString &prefix, bool wide)
+namespace {
+
+// The number written by the characters [from, from + count) of text, or -1
+// when one of them is not a digit 0-9.
+int serialAt(const QString &text, qsizetype from, qsizetype count)
 {
-    const QString key = (wide ? QStringLiteral("W:") : QStringLiteral("N:")) + prefix;
-    auto it = m_rows.find(key);
-    if (it == m_rows.end()) {
-        ++m_reads;
-        it = m_rows.insert(key, m_reader(prefix, wide));
+    if (text.size() < from + count)
+        return -1;
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
     }
-    return *it;
+    return value;
+}
+
+} // namespace
+
+// Normal form: a row blocks the serial of its characters 6-8 when they are
+// digits. Wide form: a row blocks a serial when it is exactly prefix + six
+// digits. The same rules as sig::lowestFreeNormalTma / lowestFreeWideTma.
+TmaAllocator::Serials &TmaAllocator::serials(const QString &prefix, bool wide)
+{
+    QHash<QString, Serials> &map = wide ? m_wide : m_normal;
+    auto it = map.find(prefix);
+    if (it != map.end())
+        return *it;
+    ++m_reads;
+    Serials s;
+    s.taken.assign(wide ? 1000000 : 1000, false);
+    for (const QString &tma : m_reader(prefix, wide)) {
+        if (!tma.startsWith(prefix))
+            continue;
+        if (wide && tma.size() != 8)
+            continue;
+        const int n = wide ? serialAt(tma, 2, 6) : serialAt(tma, 5, 3);
+        if (n >= 0)
+            s.taken[size_t(n)] = true;
+    }
+    return *map.insert(prefix, std::move(s));
+}
+
+void TmaAllocator::markTaken(const QString &tma)
+{
+    // The address counts under both forms whose rows were read.
+    auto normal = m_normal.find(tma.left(5));
+    if (normal != m_normal.end()) {
+        const int n = serialAt(tma, 5, 3);
+        if (n >= 0)
+            normal->taken[size_t(n)] = true;
+    }
+    auto wide = m_wide.find(tma.left(2));
+    if (wide != m_wide.end() && tma.size() == 8) {
+        const int n = serialAt(tma, 2, 6);
+        if (n >= 0)
+            wide->taken[size_t(n)] = true;
+    }
 }
 
 std::optional<QString> TmaAllocator::allocate(const QString &sign, const QString &middle)
 {
     if (sign.isEmpty())
         return std::nullopt;
+    const auto take = [this](Serials &s, const QString &prefix, int width) -> std::optional<QString> {
+        while (s.next < s.taken.size() && s.taken[s.next])
+            ++s.next;
+        if (s.next >= s.taken.size())
+            return std::nullopt;
+        const QString tma = prefix + QStringLiteral("%1").arg(qulonglong(s.next), width, 10, QLatin1Char('0'));
+        markTaken(tma);
+        return tma;
+    };
     if (middle.size() == 4) {
         const QString prefix = sign + middle;
-        QStringList &taken = rows(prefix, false);
-        if (const std::optional<QString> tma = sig::lowestFreeNormalTma(prefix, taken)) {
-            taken << *tma;
-            // A wide prefix already read must see it too.
-            const QString wideKey = QStringLiteral("W:") + sign + middle.left(1);
-            if (m_rows.contains(wideKey))
-                m_rows[wideKey] << *tma;
+        if (const std::optional<QString> tma = take(serials(prefix, false), prefix, 3))
             return tma;
-        }
     }
     const QString prefix = sign + middle.left(1);
-    QStringList &taken = rows(prefix, true);
-    const std::optional<QString> tma = sig::lowestFreeWideTma(prefix, taken);
-    if (tma) {
-        taken << *tma;
-        if (middle.size() == 4 && m_rows.contains(QStringLiteral("N:") + sign + middle))
-            m_rows[QStringLiteral("N:") + sign + middle] << *tma;
-    }
-    return tma;
+    return take(serials(prefix, true), prefix, 6);
 }
 
 TmaAllocator::Reader mainSessionTmaReader()

@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace devices {
 
@@ -108,9 +109,17 @@ public:
     int reads() const { return m_reads; }
 
 private:
-    QStringList &rows(const QString &prefix, bool wide);
+    // Serials in use under one prefix (1,000 of the normal form, 1,000,000
+    // of the wide form) and where the search for a free one starts.
+    struct Serials {
+        std::vector<bool> taken;
+        size_t next = 0;
+    };
+    Serials &serials(const QString &prefix, bool wide);
+    void markTaken(const QString &tma);
     Reader m_reader;
-    QHash<QString, QStringList> m_rows;
+    QHash<QString, Serials> m_normal;   // by 5-character prefix
+    QHash<QString, Serials> m_wide;     // by 2-character prefix
     int m_reads = 0;
 };
 // The reader on the main session: "SELECT TMA FROM MAIN WHERE TMA LIKE :PREFIX".

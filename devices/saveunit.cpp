@@ -7,6 +7,7 @@ namespace devices {
 
 SaveUnit::~SaveUnit()
 {
+    m_queries.clear();
     if (m_done || !FOracleBase)
         return;
     try {
@@ -17,11 +18,19 @@ SaveUnit::~SaveUnit()
 
 int SaveUnit::execute(const db::Statement &statement)
 {
-    TNoteQuery q;
-    db::applyStatement(q, statement);
+    std::shared_ptr<TNoteQuery> &slot = m_queries[statement.text];
+    if (slot) {
+        for (const db::Bind &b : statement.binds)
+            slot->setVariable(b.name, b.value);
+    } else {
+        slot = std::make_shared<TNoteQuery>();
+        db::applyStatement(*slot, statement);
+    }
+    TNoteQuery &q = *slot;
     try {
         q.Execute();
     } catch (const db::DbError &e) {
+        m_queries.remove(statement.text);
         throw db::DbError(e.message, statement.text, e.code);
     }
     return q.rowsProcessed();

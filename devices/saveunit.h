@@ -6,7 +6,12 @@
 
 #include "platform/db/statement.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
+
+#include <memory>
+
+class TNoteQuery;
 
 namespace devices {
 
@@ -24,6 +29,9 @@ public:
 
 private:
     bool m_done = false;
+    // One query per statement text: a later statement of the same text
+    // only sets new values (as a prepared statement run row by row).
+    QHash<QString, std::shared_ptr<TNoteQuery>> m_queries;
 };
 
 // A whole plan in one unit; throws db::DbError (nothing kept) on failure.
