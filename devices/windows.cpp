@@ -7,6 +7,9 @@
 #include "devices/editcount.h"
 #include "devices/editrealtype.h"
 #include "devices/transformers.h"
+#include "devices/win_addcount.h"
+#include "devices/win_addpoint.h"
+#include "devices/win_versions.h"
 #include "structure/folv.h"
 
 #include <QtCore/QPointer>
@@ -31,6 +34,20 @@ QPointer<TFTrans_Current> g_transCurrent;
 QPointer<TFTypeTrans_Voltage> g_typeVoltage;
 QPointer<TFTypeTrans_Current> g_typeCurrent;
 QPointer<TFPhase> g_phase;
+QPointer<TFAddPoint> g_addPoint;
+QPointer<TFAddCount> g_addCount;
+QPointer<TFAddCountType> g_addCountType;
+QPointer<TFEditCountType> g_editCountType;
+QPointer<TFDelTypeCounter> g_delTypeCounter;
+QPointer<TFAddParameters> g_addParameters;
+
+// A window shown without modality, brought to the front when open already.
+void showKept(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
 
 } // namespace
 
@@ -80,6 +97,21 @@ int openTFPhase(QWidget *parent)
     return kept(g_phase, parent)->exec();
 }
 
+TFAddPoint *addPointWindow(QWidget *parent) { return kept(g_addPoint, parent); }
+TFAddCount *addCountWindow(QWidget *parent) { return kept(g_addCount, parent); }
+TFAddCountType *addCountTypeWindow(QWidget *parent) { return kept(g_addCountType, parent); }
+TFEditCountType *editCountTypeWindow(QWidget *parent) { return kept(g_editCountType, parent); }
+TFDelTypeCounter *delTypeCounterWindow(QWidget *parent) { return kept(g_delTypeCounter, parent); }
+TFAddParameters *addParametersWindow(QWidget *parent) { return kept(g_addParameters, parent); }
+
+void createPointFromMainWindow(structure::TFolv &w)
+{
+    TFAddPoint *d = addPointWindow(&w);
+    if (w.runModal(*d) != QDialog::Accepted)
+        return;
+    w.addPointToTree({qint32(d->CreatedPointId), d->CreatedName, d->CreatedCp});
+}
+
 void registerWindows()
 {
     using structure::TFolv;
@@ -91,6 +123,13 @@ void registerWindows()
     TFolv::registerAction(QStringLiteral("miTransVoltageTypes"), [](TFolv &w) { openTFTypeTrans_Voltage(&w); });
     TFolv::registerAction(QStringLiteral("miTransCurrentTypes"), [](TFolv &w) { openTFTypeTrans_Current(&w); });
     TFolv::registerAction(QStringLiteral("miPhases"), [](TFolv &w) { openTFPhase(&w); });
+    TFolv::registerAction(QStringLiteral("miCreatePoint"), createPointFromMainWindow);
+    TFolv::registerAction(QStringLiteral("miCreateCount"), [](TFolv &w) { showKept(addCountWindow(&w)); });
+    TFolv::registerAction(QStringLiteral("miCreateVersion"), [](TFolv &w) { w.runModal(*addCountTypeWindow(&w)); });
+    TFolv::registerAction(QStringLiteral("miEditVersion"), [](TFolv &w) { w.runModal(*editCountTypeWindow(&w)); });
+    TFolv::registerAction(QStringLiteral("miDeleteVersion"), [](TFolv &w) { w.runModal(*delTypeCounterWindow(&w)); });
+    for (const char *name : {"miCreateVersionParam", "miEditVersionParams", "miDeleteVersionParam"})
+        TFolv::registerAction(QString::fromLatin1(name), [](TFolv &w) { showKept(addParametersWindow(&w)); });
 }
 
 } // namespace devices

@@ -9,7 +9,18 @@
 class QWidget;
 class TFEditCount;
 
+namespace structure {
+class TFolv;
+}
+
 namespace devices {
+
+class TFAddPoint;
+class TFAddCount;
+class TFAddCountType;
+class TFEditCountType;
+class TFDelTypeCounter;
+class TFAddParameters;
 
 // Shows TFEditCount modally over the statement (the main window passes
 // TFEditCount::MainWindowStatement; the point editor its own).
@@ -26,9 +37,24 @@ int openTFPhase(QWidget *parent);
 // The kept TFEditCount (created when missing).
 TFEditCount *editCountWindow(QWidget *parent);
 
+// The kept creation and version windows (created when missing).
+TFAddPoint *addPointWindow(QWidget *parent);
+TFAddCount *addCountWindow(QWidget *parent);
+TFAddCountType *addCountTypeWindow(QWidget *parent);
+TFEditCountType *editCountTypeWindow(QWidget *parent);
+TFDelTypeCounter *delTypeCounterWindow(QWidget *parent);
+TFAddParameters *addParametersWindow(QWidget *parent);
+
+// "Создать точку учета" and the tree's "Точку учёта": the point creation
+// dialog, modal; on OK the main window shows and selects the new point.
+void createPointFromMainWindow(structure::TFolv &w);
+
 // Registers the openers with the main window's menu items
 // (miEditCounts, miDeleteCount, miCountTypes, miTransVoltage,
-// miTransCurrent, miTransVoltageTypes, miTransCurrentTypes, miPhases).
+// miTransCurrent, miTransVoltageTypes, miTransCurrentTypes, miPhases,
+// miCreatePoint, miCreateCount, miCreateVersion, miCreateVersionParam,
+// miEditVersion, miEditVersionParams, miDeleteVersion,
+// miDeleteVersionParam).
 void registerWindows();
 
 } // namespace devices

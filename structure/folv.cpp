@@ -49,12 +49,6 @@ QList<TFolv *> &instances()
     return list;
 }
 
-TFolv::PointCreator &pointCreator()
-{
-    static TFolv::PointCreator c;
-    return c;
-}
-
 TFolv::EditorFactory &editorFactory()
 {
     static TFolv::EditorFactory f;
@@ -146,13 +140,6 @@ void TFolv::unregisterAction(const QString &objectName)
 bool TFolv::hasAction(const QString &objectName)
 {
     return registry().contains(objectName);
-}
-
-void TFolv::registerPointCreator(PointCreator creator)
-{
-    pointCreator() = std::move(creator);
-    for (TFolv *w : instances())
-        w->ApplyRights();
 }
 
 void TFolv::registerPointEditorFactory(EditorFactory factory)
@@ -266,8 +253,9 @@ void TFolv::buildMenus()
     addItem(miObject, "miFind", QStringLiteral("Найти"), true);
     addItem(miObject, "miFindNext", QStringLiteral("Найти далее"), true);
 
-    // Built here: point creation through its registered dialog, the point
-    // editor, the metering groups window.
+    // Built here: point creation through its registered dialog (the same
+    // path as the tree's "Точку учёта"), the point editor, the metering
+    // groups window.
     QAction *createPoint = m_items.value(QStringLiteral("miCreatePoint"));
     disconnect(createPoint, &QAction::triggered, this, nullptr);
     connect(createPoint, &QAction::triggered, this, [this] { NewNode(NewKind::Point); });
@@ -495,8 +483,6 @@ void TFolv::ApplyRights()
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
         const QString &name = it.key();
         bool available = m_builtIn.value(name) || registry().contains(name);
-        if (name == QLatin1String("miCreatePoint"))
-            available = bool(pointCreator());
         if (name == QLatin1String("miEditPoint"))
             available = EditorFrame != nullptr;
         if (name == QLatin1String("miFind") || name == QLatin1String("miFindNext"))
@@ -678,11 +664,9 @@ void TFolv::NewNode(NewKind kind)
         return;
     }
     case NewKind::Point: {
-        if (!pointCreator())
-            return;
-        const std::optional<NewPointResult> r = pointCreator()(this);
-        if (r)
-            addPointToTree(*r);
+        // The registered dialog writes the point and hands its id back
+        // through addPointToTree.
+        runOpener(QStringLiteral("miCreatePoint"));
         return;
     }
     }
@@ -695,7 +679,7 @@ void TFolv::pmTreePopup()
     miNewDivision->setVisible(kind == NodeRoot || kind == NodeDivision);
     miNewCp->setVisible(kind == NodeDivision || kind == NodeCp);
     miNewPoint->setVisible(kind == NodeCp || kind == NodePoint);
-    miNewPoint->setEnabled(bool(pointCreator()));
+    miNewPoint->setEnabled(registry().contains(QStringLiteral("miCreatePoint")));
     miDeleteNode->setEnabled(kind == NodeDivision || kind == NodeCp || kind == NodePoint);
     miNewCreate->menuAction()->setEnabled(miNewDivision->isVisible() || miNewCp->isVisible() ||
                                           miNewPoint->isVisible());

@@ -11,7 +11,9 @@
 // An item is enabled when it has an opener (or is built in here) and, for
 // the items under "Объект" and "Конфигурация", "Редактирование данных" and
 // tbLiveWork, when the user holds the configuration right (14). The toolbar
-// button tbStateCounter uses the opener of "miState". Point creation, the
+// button tbStateCounter uses the opener of "miState". The opener of
+// "miCreatePoint" also serves the tree's "Точку учёта": it shows the point
+// creation dialog and, on OK, hands the new point to addPointToTree. The
 // point editor frame and the point data frame have their own hooks below.
 
 #include "structure/nodedata.h"
@@ -69,14 +71,12 @@ class TFolv : public QMainWindow {
     Q_OBJECT
 public:
     using Opener = std::function<void(TFolv &)>;
-    using PointCreator = std::function<std::optional<NewPointResult>(QWidget *parent)>;
     using EditorFactory = std::function<IPointEditorFrame *(QWidget *parent)>;
     using DataFrameFactory = std::function<IPointDataFrame *(QWidget *parent)>;
 
     static void registerAction(const QString &objectName, Opener opener);
     static void unregisterAction(const QString &objectName);
     static bool hasAction(const QString &objectName);
-    static void registerPointCreator(PointCreator creator);   // "Создать точку учета", "Точку учёта"
     // Frames are created by FormCreate: register them before the window.
     static void registerPointEditorFactory(EditorFactory factory);
     static void registerPointDataFrameFactory(DataFrameFactory factory);
@@ -149,6 +149,9 @@ public:
 
     // The substation node with the code, searched across all organisations.
     QTreeWidgetItem *findCpNode(const QString &code) const;
+    // A point just created by the point creation dialog: its node is added
+    // under its substation and selected.
+    void addPointToTree(const NewPointResult &r);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -159,7 +162,6 @@ private:
     void buildPages();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, bool gated, const QString &hint = {});
     void runOpener(const QString &name);
-    void addPointToTree(const NewPointResult &r);
     static QHash<QString, Opener> &registry();
 
     TFdmzolv *m_dm;

@@ -449,7 +449,9 @@ void TestDeviceWindows::menuItemsOpenTheWindows()
     structure::TFolv w(nullptr);
     for (const char *name : {"miEditCounts", "miDeleteCount", "miCountTypes", "miTransVoltage", "miTransCurrent",
                              "miTransVoltageTypes", "miTransCurrentTypes", "miPhases", "miTimeouts", "miTimeParams",
-                             "miStandby", "miRetrAsdu", "miDirections"}) {
+                             "miStandby", "miRetrAsdu", "miDirections", "miCreatePoint", "miCreateCount", "miCreateVersion",
+                             "miCreateVersionParam", "miEditVersion", "miEditVersionParams", "miDeleteVersion",
+                             "miDeleteVersionParam"}) {
         QAction *a = w.action(QString::fromLatin1(name));
         QVERIFY2(a, name);
         QVERIFY2(a->isEnabled(), name);

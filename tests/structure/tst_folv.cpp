@@ -404,13 +404,13 @@ private Q_SLOTS:
         f.seedStructure();
         TFolv w(nullptr);
         QVERIFY(!w.action("miCreatePoint")->isEnabled());
-        TFolv::registerPointCreator([&](QWidget *) -> std::optional<NewPointResult> {
+        TFolv::registerAction(QStringLiteral("miCreatePoint"), [&](TFolv &mw) {
             f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, CP) VALUES (9, 'Новая точка', '201')");
-            return NewPointResult{9, u("Новая точка"), QStringLiteral("201")};
+            mw.addPointToTree(NewPointResult{9, u("Новая точка"), QStringLiteral("201")});
         });
         QVERIFY(w.action("miCreatePoint")->isEnabled());
         w.action("miCreatePoint")->trigger();
-        TFolv::registerPointCreator(nullptr);
+        TFolv::unregisterAction(QStringLiteral("miCreatePoint"));
         QCOMPARE(childTexts(node(w, {u("Западные сети"), u("ПС Яблоневая")})), (QStringList{u("Новая точка"), u("Фидер Ю")}));
         QCOMPARE(nodeData(w.tvPoint->currentItem())->pointId, 9);
     }
