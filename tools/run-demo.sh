@@ -26,7 +26,8 @@ mkdir -p run
 cd run
 if [ ! -f demo.db ]; then
   echo "run-demo: creating run/demo.db (scale $scale)"
-  "$build/zolvdb" demo demo.db --scale "$scale" --password "$password"
+  # The password travels on the standard input, never on a command line.
+  printf '%s\n' "$password" | "$build/zolvdb" demo demo.db --scale "$scale" --password-stdin
 fi
 if [ ! -f vexu.ini ]; then
   cat > vexu.ini <<'INI'
@@ -54,8 +55,10 @@ stop_servers() {
 }
 trap stop_servers EXIT
 echo "run-demo: polling servers started (pids $server1, $server2)"
-echo "run-demo: client logged in as admin (demo password: $password)"
+echo "run-demo: client logged in as admin (password from ZOLV_DEMO_PASSWORD, default demo)"
 
+# The client takes the password out of its argument memory as its first step,
+# so process lists show admin/****@sqlite:demo.db.
 client=("$build/zolv" "admin/$password@sqlite:demo.db")
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

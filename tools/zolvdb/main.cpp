@@ -117,7 +117,7 @@ const Command kCommands[] = {
     {"init", "init FILE                  create a database file with the schema", cmdInit},
     {"sql", "sql FILE \"STATEMENT\"        run one statement (Oracle dialect); a query prints its rows", cmdSql},
     {"translate", "translate FILE \"STATEMENT\"  show the statement as SQLite runs it", cmdTranslate},
-    {"demo", "demo FILE [--scale N] [--password P]  create FILE with the demo installation", zolvdbDemo},
+    {"demo", "demo FILE [--scale N] [--password P|--password-stdin]  create FILE with the demo installation", zolvdbDemo},
     {"user", "user FILE TABNUM [--name N] [--password P|--password-stdin] [--allname A] [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]", cmdUser},
 };
 
