@@ -15,6 +15,7 @@
 #include "app/sessionuser.h"
 #include "app/writeunit.h"
 #include "platform/grid/gridexecutor.h"
+#include "schema/schema.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -35,6 +36,15 @@ public:
         };
         return std::make_unique<Unit>();
     }
+    QString checkNames(const QString &table, const QStringList &columns) const override
+    {
+        if (!schema::isTable(table))
+            return QStringLiteral("Нет такой таблицы в схеме базы данных: ") + table;
+        for (const QString &c : columns)
+            if (!schema::isColumn(table, c))
+                return QStringLiteral("Нет такого поля в схеме базы данных: ") + table + u'.' + c;
+        return {};
+    }
     void showError(QWidget *, const QString &message, const QString &statement) override
     {
         ShowOraError(message, statement);
@@ -43,6 +53,8 @@ public:
 
 // A table whose rows refer to a key: "SELECT <nameExpr> FROM <table>
 // WHERE <column> = :ID" finds them; what names such a row in a message.
+// Table, column and nameExpr must be names of the schema (a column naming
+// the row), or the check fails.
 struct UsageRef {
     QString table;
     QString column;
@@ -56,6 +68,10 @@ struct UsageRef {
 inline QString FirstUserOf(const QList<UsageRef> &refs, const QVariant &id)
 {
     for (const UsageRef &r : refs) {
+        // The names go into the text: only a table and columns of the schema.
+        if (!schema::isColumn(r.table, r.column) || !schema::isColumn(r.table, r.nameExpr))
+            return QStringLiteral("(проверка не выполнена: нет ") + r.table + u'.' + r.column + u'/' + r.nameExpr
+                   + QStringLiteral(" в схеме)");
         TNoteQuery q;
         q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID").arg(r.nameExpr, r.table, r.column));
         q.declareVariable(QStringLiteral("ID"), db::VarType::Float);

@@ -6,9 +6,11 @@
 #include "app/scrambler.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "app/writeunit.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/prompt.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QGridLayout>
@@ -54,7 +56,26 @@ LoginArgument ParseLoginArgument(const QString &argument)
     return a;
 }
 
-void ComposeLoginStatement(db::Query &q, const QString &name, const QString &password, const QString &address)
+bool WorkstationAllowed(const QString &stored, const QString &address)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QStringList entries = stored.split(separators, Qt::SkipEmptyParts);
+    if (entries.isEmpty())
+        return true;   // no restriction
+    for (const QString &entry : entries) {
+        if (address == entry)
+            return true;
+        // A prefix ends at an octet boundary: "10.1.2." or "10.1.2" admits
+        // 10.1.2.7, never 110.1.2.7 or 10.1.27.1.
+        if (!address.startsWith(entry))
+            continue;
+        if (entry.endsWith(u'.') || address.at(entry.size()) == u'.')
+            return true;
+    }
+    return false;
+}
+
+void ComposeLoginStatement(db::Query &q, const QString &name, const QString &password)
 {
     q.clear();
     q.addLine(QStringLiteral("SELECT * FROM USER_PSW WHERE ((NAME = :NAME__)"));
@@ -63,18 +84,14 @@ void ComposeLoginStatement(db::Query &q, const QString &name, const QString &pas
     q.addLine(QStringLiteral(") AND ((PWD = :PWD__)"));
     if (password.isEmpty())
         q.addLine(QStringLiteral(" or (PWD IS NULL)"));
-    // IPADR may name the start of the allowed addresses (10.1.2 admits
-    // 10.1.2.5 and, as a plain substring, 110.1.2.7) or list them.
-    q.addLine(QStringLiteral(") AND ((:ADDR__ LIKE '%' || IPADR || '%') OR (IPADR LIKE '%' || :ADDR__ || '%')"));
-    q.addLine(QStringLiteral(" OR (IPADR ='') OR (IPADR IS NULL)) AND (WENABLED='T')"));
+    // The workstation (IPADR) is checked on the rows found: WorkstationAllowed.
+    q.addLine(QStringLiteral(") AND (WENABLED='T')"));
     q.declareVariable(QStringLiteral("NAME__"), db::VarType::String);
     q.declareVariable(QStringLiteral("PWD__"), db::VarType::String);
-    q.declareVariable(QStringLiteral("ADDR__"), db::VarType::String);
     q.setVariable(QStringLiteral("NAME__"), name);
     QString scrambled = ScramblePassword(password);
     q.setVariable(QStringLiteral("PWD__"), scrambled);
     WipeSecret(scrambled);
-    q.setVariable(QStringLiteral("ADDR__"), address);
 }
 
 QString LoginRefusedText(const QString &name)
@@ -158,8 +175,10 @@ LoginOutcome TryLoginOn(TFOracleBase &base, const QString &name, const QString &
         if (!session.connected())
             session.logOn();
         address = LoginHostAddress();
-        ComposeLoginStatement(q, name, password, address);
+        ComposeLoginStatement(q, name, password);
         q.execute();
+        while (!q.eof() && !WorkstationAllowed(q.fieldAsString(QStringLiteral("IPADR")), address))
+            q.next();
         if (q.eof()) {
             q.close();
             ui::message(parent, OraDialogCaption(OraError), LoginRefusedText(name), ui::Icon::Error,
@@ -176,21 +195,16 @@ LoginOutcome TryLoginOn(TFOracleBase &base, const QString &name, const QString &
         return LoginOutcome::Failed;
     }
 
-    // Workstation stamp; a failure here does not stop the login.
+    // Workstation stamp, through the wrappers (read-only operation,
+    // mirroring); a failure here does not stop the login.
     try {
-        q.clear();
-        q.addLine(QStringLiteral("UPDATE USER_PSW SET IP=:IP__"));
-        q.addLine(QStringLiteral("WHERE TABNUM = ") + QString::number(tabNum));
-        q.declareVariable(QStringLiteral("IP__"), db::VarType::String);
-        q.setVariable(QStringLiteral("IP__"), address);
-        q.execute();
-        session.commit();
+        q.close();
+        ExecutePlan({db::Statement{QStringLiteral("UPDATE USER_PSW SET IP=:IP__\nWHERE TABNUM = :TABNUM__"),
+                                   {{QStringLiteral("IP__"), db::VarType::String, address},
+                                    {QStringLiteral("TABNUM__"), db::VarType::Integer, tabNum}}}});
         base.SessionAfterLogOn(session);
     } catch (const db::DbError &) {
-        try {
-            session.rollback();
-        } catch (const db::DbError &) {
-        }
+        // rolled back on both servers by the write unit
     }
     return LoginOutcome::Ok;
 }
@@ -213,10 +227,23 @@ void HideLoginPassword(int argc, char **argv)
         *p = '*';
 }
 
-bool runLogin(const QStringList &arguments)
+QString TakeLoginArgument(int argc, char **argv)
 {
+    if (argc < 2 || !argv || !argv[1])
+        return {};
+    QString login = QString::fromLocal8Bit(argv[1]);
+    HideLoginPassword(argc, argv);
+    return login;
+}
+
+bool runLogin(const QStringList &arguments, QString &loginArgument)
+{
+    QStringList rest = arguments.mid(1);
+    if (!rest.isEmpty() && !loginArgument.isEmpty())
+        rest[0] = std::move(loginArgument);   // the one copy with the password
+    WipeSecret(loginArgument);
     TNoteLogin dlg;
-    dlg.setCommandLine(arguments.mid(1));
+    dlg.setCommandLine(std::move(rest));
     return dlg.ShowModal() == QDialog::Accepted;
 }
 
@@ -275,6 +302,12 @@ TLoginForm::~TLoginForm()
 void TLoginForm::setCommandLine(const QStringList &arguments, bool allowed)
 {
     m_arguments = arguments;
+    m_commandLineAllowed = allowed;
+}
+
+void TLoginForm::setCommandLine(QStringList &&arguments, bool allowed)
+{
+    m_arguments = std::move(arguments);
     m_commandLineAllowed = allowed;
 }
 

@@ -20,16 +20,23 @@ class QLineEdit;
 class QPushButton;
 class TFOracleBase;
 
+// The first thing main() does, before the application object exists:
+// returns the first argument as given (the one private copy of a
+// "name/password@database" login) and overwrites its password with '*' in
+// the process's own argument memory, so that process listings and
+// QCoreApplication::arguments() never show it. Empty without arguments.
+QString TakeLoginArgument(int argc, char **argv);
+
 // Start-up login, for main(): arguments as QCoreApplication::arguments()
-// (program first). With a first argument "name/password@database" it logs
-// in without showing the dialog when it can. True when a user logged in;
-// false when the user chose to leave (ApplicationTerminated() is then set).
-bool runLogin(const QStringList &arguments);
+// (program first, the password already masked) and the login argument from
+// TakeLoginArgument, which is used in place of the first argument and
+// wiped. With a login argument "name/password@database" it logs in without
+// showing the dialog when it can. True when a user logged in; false when
+// the user chose to leave (ApplicationTerminated() is then set).
+bool runLogin(const QStringList &arguments, QString &loginArgument);
 
 // Overwrites the password of a first argument "name/password@database"
-// with '*' in the process's own argument memory, so that process listings
-// and later QCoreApplication::arguments() no longer show it. For main(),
-// after runLogin.
+// with '*' in the process's own argument memory (TakeLoginArgument).
 void HideLoginPassword(int argc, char **argv);
 
 // "name/password@database": the name before the first "/", the password
@@ -41,14 +48,18 @@ struct LoginArgument {
 };
 LoginArgument ParseLoginArgument(const QString &argument);
 
-// The user query with the typed name, the scrambled password and the
-// workstation address as bind variables (:NAME__, :PWD__, :ADDR__). An
-// empty name also matches NAME IS NULL, an empty password PWD IS NULL; the
-// user's IPADR admits the workstation when one contains the other (a
-// prefix such as 10.1.2 or a list of addresses), and empty or NULL admits
-// every workstation; only accounts with WENABLED = 'T'.
-void ComposeLoginStatement(db::Query &query, const QString &name, const QString &password,
-                           const QString &address);
+// The user query with the typed name and the scrambled password as bind
+// variables (:NAME__, :PWD__). An empty name also matches NAME IS NULL, an
+// empty password PWD IS NULL; only accounts with WENABLED = 'T'. The
+// workstation is checked on the rows found (WorkstationAllowed).
+void ComposeLoginStatement(db::Query &query, const QString &name, const QString &password);
+
+// Whether a user's IPADR admits the workstation address: empty or NULL
+// admits every workstation; otherwise a list of entries (separated by ",",
+// ";" or blanks), each a whole address or a prefix that ends at an octet
+// boundary ("10.1.2" and "10.1.2." admit 10.1.2.7, never 110.1.2.7 or
+// 10.1.27.1).
+bool WorkstationAllowed(const QString &ipadr, const QString &address);
 
 // "Нет пользователя "<name>", неправильный пароль или доступ запрещен!"
 QString LoginRefusedText(const QString &name);
@@ -65,7 +76,8 @@ bool LoadUserRights(db::Query &row);
 
 // The login itself on base.ADatabase (logged on when needed): on success
 // loadRights(row) runs, UserTabNum is set, the workstation stamp is written
-// and committed, and SessionAfterLogOn runs; true. A refused login shows
+// through a write unit (mirrored, skipped in read-only operation) and
+// SessionAfterLogOn runs; true. A refused login shows
 // LoginRefusedText (Refused), a failing statement the error dialog (Failed).
 enum class LoginOutcome { Ok, Refused, Failed };
 LoginOutcome TryLoginOn(TFOracleBase &base, const QString &name, const QString &password,
@@ -83,6 +95,8 @@ public:
     // Arguments after the program name; the first one may log in without
     // the dialog (when allowed).
     void setCommandLine(const QStringList &arguments, bool allowed = true);
+    // The same, taking the only copy of the arguments (wiped after use).
+    void setCommandLine(QStringList &&arguments, bool allowed = true);
 
     // Command-line login, else the dialog with the last login name.
     int ShowModal();

@@ -42,6 +42,9 @@ const Factory kLongLived[] = {
 
 int main(int argc, char *argv[])
 {
+    // 0. A login password leaves the argument memory before anything else
+    //    runs: process listings and QCoreApplication::arguments() show '*'.
+    QString loginArgument = TakeLoginArgument(argc, argv);
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
 
@@ -67,9 +70,8 @@ int main(int argc, char *argv[])
         return 0;
 
     // 5. Login (TNoteLogin; a first argument name/password@database logs
-    //    in without the dialog). The password is then wiped from argv.
-    const bool loggedIn = runLogin(arguments);
-    HideLoginPassword(argc, argv);
+    //    in without the dialog). The private copy is wiped by runLogin.
+    const bool loggedIn = runLogin(arguments, loginArgument);
     if (!loggedIn || ApplicationTerminated())
         return 0;
 

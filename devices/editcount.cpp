@@ -9,17 +9,32 @@
 using grid::Column;
 using grid::LookupList;
 
-const QString TFEditCount::DefaultStatement =
-    QStringLiteral("select c_counts.*, c_counts.rowid   from c_counts\norder by NAME");
-const QString TFEditCount::MainWindowStatement =
-    QStringLiteral("select c_counts.*, c_counts.rowid   from c_counts order by NAME");
+// The columns the grid shows (PASSWORD_ masked); the write password
+// PASSWORD_W and the other columns are never read into the client.
+const QString TFEditCount::SelectList = QStringLiteral(
+    "select c_counts.NAME, c_counts.ID_COUNT, c_counts.ID_COUNT_TYPE, c_counts.ID_COUNT_REAL_TYPE, "
+    "c_counts.FACTORY_NUMBER, c_counts.ID_COUNT_2, c_counts.ID_PARENT, c_counts.CONDITION, c_counts.LOG_TYPE, "
+    "c_counts.PASSWORD_, c_counts.NUMBERACCESSION, c_counts.UPPERNUMBERACCESSION, c_counts.CLIENTNUMBERACCESSION, "
+    "c_counts.ID_PO, c_counts.N_TARIF, c_counts.PR_SETUP, c_counts.SIZE_LINK, c_counts.SIZE_COT, c_counts.SIZE_ASDU, "
+    "c_counts.SIZE_IOA, c_counts.INSTALL_PLEACE, c_counts.LAST_ON_OF, c_counts.DATE_INSTALL, c_counts.DATE_CONTROL, "
+    "c_counts.U_NOMINAL, c_counts.I_NOMINAL, c_counts.T0, c_counts.T1, c_counts.T2, c_counts.T3, "
+    "c_counts.MAXTIMEACTION, c_counts.MAXTIMECHECK, c_counts.INTERVALCOMMAND, c_counts.INTERVALDEVICE, "
+    "c_counts.REPEATCOUNT, c_counts.RESTIMESTOP, c_counts.RESTIMESTART, c_counts.LAST_GRAPH, c_counts.rowid   "
+    "from c_counts");
+const QString TFEditCount::DefaultStatement = SelectList + QStringLiteral("\norder by NAME");
+const QString TFEditCount::MainWindowStatement = SelectList + QStringLiteral(" order by NAME");
 const QString TFEditCount::SetupNote = QStringLiteral(
     "Локальные настройки. Инициализация: 1-й бит - синхронизация по времени, 2-й - общий опрос станции, 3-й - общий опрос счетчиков");
 
-QString TFEditCount::PointStatement(const QString &countIdList)
+QString TFEditCount::PointStatement(const QList<qint64> &countIds)
 {
-    return QStringLiteral("select c_counts.*, c_counts.rowid   from c_counts\r\nwhere c_counts.ID_COUNT in") + countIdList
-           + QStringLiteral("\r\n") + QStringLiteral("order by ID_COUNT");
+    QStringList ids;
+    for (qint64 id : countIds)
+        ids << QString::number(id);
+    if (ids.isEmpty())
+        ids << QStringLiteral("NULL");   // no device: no row
+    return SelectList + QStringLiteral("\r\nwhere c_counts.ID_COUNT in(") + ids.join(u',') + QStringLiteral(")\r\n")
+           + QStringLiteral("order by ID_COUNT");
 }
 
 TFEditCount::TFEditCount(QWidget *parent) : grid::TGridForm(parent)

@@ -13,11 +13,13 @@ public:
     explicit TFEditCount(QWidget *parent = nullptr);
     ~TFEditCount() override;
 
+    // The columns shown (never PASSWORD_W), "select ... from c_counts".
+    static const QString SelectList;
     // The statement the main window sets.
     static const QString MainWindowStatement;
     static const QString DefaultStatement;
-    // The point editor's statement for a list of device ids "(1,2,3)".
-    static QString PointStatement(const QString &countIdList);
+    // The point editor's statement for the devices of its point.
+    static QString PointStatement(const QList<qint64> &countIds);
     void setStatement(const QString &sql) { model->setSql(sql); }
 
     static const QString SetupNote;

@@ -1,6 +1,8 @@
 #include "monitor/hourrecalc.h"
 
 #include "app/erroraform.h"
+#include "app/notequery.h"
+#include "app/oraclebase.h"
 #include "platform/db/db.h"
 #include "platform/ui/prompt.h"
 
@@ -24,15 +26,6 @@ namespace {
 QString normalSignal(const QString &signal)
 {
     return hasSignal(signal) ? signal : emptySignal();
-}
-
-// A value inside a quoted literal: quotes doubled, so a name cannot end
-// the literal early.
-QString quoted(const QString &value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return v;
 }
 
 } // namespace
@@ -246,14 +239,14 @@ QString serverTimeSql()
     return QStringLiteral("SELECT SYSDATE DT FROM DUAL ");
 }
 
-QString findIntegralSql(const QString &signal)
+QString findIntegralSql()
 {
-    return QStringLiteral(" SELECT TMA FROM INTEGRAL_TMA \n WHERE I_TMA = '") + quoted(signal) + QLatin1Char('\'');
+    return QStringLiteral(" SELECT TMA FROM INTEGRAL_TMA \n WHERE I_TMA = :SIG");
 }
 
-QString findAverageSql(const QString &signal)
+QString findAverageSql()
 {
-    return QStringLiteral(" SELECT TMA FROM AVERAGE_TMA \n WHERE A_TMA = '") + quoted(signal) + QLatin1Char('\'');
+    return QStringLiteral(" SELECT TMA FROM AVERAGE_TMA \n WHERE A_TMA = :SIG");
 }
 
 QString balanceIntegralSql()
@@ -261,15 +254,13 @@ QString balanceIntegralSql()
     return QStringLiteral(" SELECT TMA FROM INTEGRAL_TMA \n WHERE I_TMA = :BC ");
 }
 
-QString dependentBalancesSql(const QString &signal)
+QString dependentBalancesSql()
 {
     return QStringLiteral(" SELECT BAL_FORM.BAL_CODE B_C ,PRIOR_ \n"
                           " FROM BAL_FORM,BALANS \n"
-                          " WHERE BALANS.TMA='")
-        + quoted(signal)
-        + QStringLiteral("'\n"
-                         " AND  BALANS.BAL_CODE=BAL_FORM.BAL_CODE\n"
-                         " ORDER BY BAL_FORM.BAL_CODE");
+                          " WHERE BALANS.TMA=:SIG\n"
+                          " AND  BALANS.BAL_CODE=BAL_FORM.BAL_CODE\n"
+                          " ORDER BY BAL_FORM.BAL_CODE");
 }
 
 QString archiveBasesSql()
@@ -286,35 +277,30 @@ QString archiveTableName(double baseNumber)
         + QStringLiteral("%1").arg(qAbs(n), 2, 10, QLatin1Char('0'));
 }
 
-QString retrospectiveSql(int stepMinutes, const QString &tma)
+QString retrospectiveSql(int stepMinutes)
 {
     const QString step = QString::number(stepMinutes);
-    const QString t = quoted(tma);
     return QStringLiteral("SELECT TRUNC_MIN(B1.PAR_DATE_TIME,") + step
         + QStringLiteral(") \n"
                          "PAR_DATE_TIME, B1.PAR_VALUE, GETSTRQUALITY(B1.QUALITY) QUALITY\n"
                          "FROM :TABLE B1,\n"
                          " (SELECT MAX(PAR_DATE_TIME) AS P_D_T FROM :TABLE\n"
-                         "  WHERE TMA ='")
-        + t + QStringLiteral("' AND PAR_DATE_TIME>=:DB AND PAR_DATE_TIME<:DE\n"
-                             "  GROUP BY TRUNC_MIN(PAR_DATE_TIME,")
+                         "  WHERE TMA =:TMA AND PAR_DATE_TIME>=:DB AND PAR_DATE_TIME<:DE\n"
+                         "  GROUP BY TRUNC_MIN(PAR_DATE_TIME,")
         + step + QStringLiteral(")) B2\n"
-                                "WHERE B1.TMA='")
-        + t + QStringLiteral("' AND B1.PAR_DATE_TIME=B2.P_D_T\n"
-                             "ORDER BY B1.PAR_DATE_TIME");
+                                "WHERE B1.TMA=:TMA AND B1.PAR_DATE_TIME=B2.P_D_T\n"
+                                "ORDER BY B1.PAR_DATE_TIME");
 }
 
-QString hourStatementSql(const QString &tma)
+QString hourStatementSql()
 {
     return QStringLiteral("SELECT PAR_DATE_TIME, PAR_VALUE, GETSTRQUALITY(QUALITY) QUALITY,\n"
                           "       DECODE(F_HAND,0,' ',1,'По константе',2,'По графику',\n"
                           "       4,'Альтернативный','Не известно')    F_HAND,\n"
                           "       DECODE(ALLNAME,NULL,'  ', ALLNAME, ALLNAME) ALLNAME\n"
                           "FROM   HOUR_REP, USER_PSW\n"
-                          "WHERE  TMA='")
-        + quoted(tma)
-        + QStringLiteral("' AND\n"
-                         "       PAR_DATE_TIME > =  :DB  AND\n"
+                          "WHERE  TMA=:TMA AND\n"
+                          "       PAR_DATE_TIME > =  :DB  AND\n"
                          "       PAR_DATE_TIME < =  :DE  AND\n"
                          "       OPERATOR_TABNUM=TABNUM(+)\n"
                          "ORDER BY PAR_DATE_TIME");
@@ -358,8 +344,10 @@ QList<HistoryRow> readRetrospective(db::Session *session, int stepMinutes, const
     }
     for (const QString &table : tables) {
         db::Query q(session);
-        q.setSql(retrospectiveSql(stepMinutes, tma));
-        q.setSubstitution(QStringLiteral("TABLE"), table);
+        q.setSql(retrospectiveSql(stepMinutes));
+        q.setSubstitution(QStringLiteral("TABLE"), table);   // a name made from a number (archiveTableName)
+        q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
+        q.setVariable(QStringLiteral("TMA"), tma);
         q.declareVariable(QStringLiteral("DB"), db::VarType::Date);
         q.declareVariable(QStringLiteral("DE"), db::VarType::Date);
         q.setVariable(QStringLiteral("DB"), start);
@@ -384,7 +372,9 @@ QList<HistoryRow> readHourStatement(db::Session *session, const QString &tma, co
 {
     QList<HistoryRow> rows;
     db::Query q(session);
-    q.setSql(hourStatementSql(tma));
+    q.setSql(hourStatementSql());
+    q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
+    q.setVariable(QStringLiteral("TMA"), tma);
     q.declareVariable(QStringLiteral("DB"), db::VarType::Date);
     q.declareVariable(QStringLiteral("DE"), db::VarType::Date);
     q.setVariable(QStringLiteral("DB"), start);
@@ -443,12 +433,12 @@ QString SessionRecalcCalls::firstTma(const QString &sql, const QString &bind, co
 
 QString SessionRecalcCalls::findIntegralSignal(const QString &signal)
 {
-    return firstTma(findIntegralSql(signal));
+    return firstTma(findIntegralSql(), QStringLiteral("SIG"), signal);
 }
 
 QString SessionRecalcCalls::findAverageSignal(const QString &signal)
 {
-    return firstTma(findAverageSql(signal));
+    return firstTma(findAverageSql(), QStringLiteral("SIG"), signal);
 }
 
 QString SessionRecalcCalls::findBalanceIntegral(const QString &balanceCode)
@@ -459,7 +449,9 @@ QString SessionRecalcCalls::findBalanceIntegral(const QString &balanceCode)
 QList<BalanceRef> SessionRecalcCalls::dependentBalances(const QString &signal)
 {
     db::Query q(m_session);
-    q.setSql(dependentBalancesSql(signal));
+    q.setSql(dependentBalancesSql());
+    q.declareVariable(QStringLiteral("SIG"), db::VarType::String);
+    q.setVariable(QStringLiteral("SIG"), signal);
     q.execute();
     QList<BalanceRef> out;
     for (; !q.eof(); q.next())
@@ -495,6 +487,43 @@ void SessionRecalcCalls::accountBalans(const QString &tma, qint64 code, const QD
     db::Package p(m_session);
     p.packageName = QStringLiteral("AUTO_HOUR");
     p.callProcedure(QStringLiteral("ACCOUNT_BALANS"), {tma, code, start, serverTime, tabNumber});
+}
+
+// ---- NoteRecalcCalls ---------------------------------------------------------------
+
+NoteRecalcCalls::NoteRecalcCalls()
+    : SessionRecalcCalls(FOracleBase ? &FOracleBase->ADatabase : nullptr)
+{
+}
+
+qint64 NoteRecalcCalls::countIntegralToHour(const QString &source, const QString &integral, qint64 tabNumber,
+                                            qint64 code, const QDateTime &start, const QDateTime &end, bool flag)
+{
+    TNotePackage p;
+    return p.callIntegerFunction(QStringLiteral("COUNT_INTEGRAL_TO_HOUR"),
+                                 {source, integral, tabNumber, code, start, end, flag});
+}
+
+qint64 NoteRecalcCalls::averageToHour(const QString &average, qint64 tabNumber, qint64 code, const QDateTime &start,
+                                      const QDateTime &end)
+{
+    TNotePackage p;
+    return p.callIntegerFunction(QStringLiteral("AVERAGE_TO_HOUR"), {average, tabNumber, code, start, end});
+}
+
+qint64 NoteRecalcCalls::countBalansToHour(const QString &balance, qint64 tabNumber, qint64 code,
+                                          const QDateTime &start, const QDateTime &end)
+{
+    TNotePackage p;
+    return p.callIntegerFunction(QStringLiteral("COUNT_BALANS_TO_HOUR"), {balance, tabNumber, code, start, end});
+}
+
+void NoteRecalcCalls::accountBalans(const QString &tma, qint64 code, const QDateTime &start,
+                                    const QDateTime &serverTime, qint64 tabNumber)
+{
+    TNotePackage p;
+    p.packageName = QStringLiteral("AUTO_HOUR");
+    p.ExecProcedure(QStringLiteral("ACCOUNT_BALANS"), {tma, code, start, serverTime, tabNumber});
 }
 
 } // namespace monitor

@@ -114,17 +114,18 @@ int PeriodStepMinutes(int index);
 
 QString hourDeltaSql();
 QString serverTimeSql();
-QString findIntegralSql(const QString &signal);
-QString findAverageSql(const QString &signal);
+// Signals and codes are bound: :SIG, :BC, :TMA.
+QString findIntegralSql();                     // :SIG
+QString findAverageSql();                      // :SIG
 QString balanceIntegralSql();                  // :BC
-QString dependentBalancesSql(const QString &signal);
+QString dependentBalancesSql();                // :SIG
 QString archiveBasesSql();                     // :DB, :DE
 // "BASE_" + the number with at least two digits (rounded to an integer).
 QString archiveTableName(double baseNumber);
-// The retrospective statement; :TABLE is substituted by the table name,
-// :DB and :DE are bound.
-QString retrospectiveSql(int stepMinutes, const QString &tma);
-QString hourStatementSql(const QString &tma);  // :DB, :DE
+// The retrospective statement; :TABLE is substituted by the table name
+// (archiveTableName), :TMA, :DB and :DE are bound.
+QString retrospectiveSql(int stepMinutes);
+QString hourStatementSql();                    // :TMA, :DB, :DE
 
 // A row of BASES.
 struct ArchiveBase {
@@ -175,6 +176,23 @@ public:
 private:
     QString firstTma(const QString &sql, const QString &bind = {}, const QString &value = {});
     db::Session *m_session;
+};
+
+// The client's IRecalcCalls: reads on the main session, the recalculation
+// routines through the package wrapper, so that read-only operation skips
+// them and mirroring repeats them on the reserve (the hand input window
+// uses this one). Needs FOracleBase.
+class NoteRecalcCalls : public SessionRecalcCalls {
+public:
+    NoteRecalcCalls();
+    qint64 countIntegralToHour(const QString &source, const QString &integral, qint64 tabNumber, qint64 code,
+                               const QDateTime &start, const QDateTime &end, bool flag) override;
+    qint64 averageToHour(const QString &average, qint64 tabNumber, qint64 code, const QDateTime &start,
+                         const QDateTime &end) override;
+    qint64 countBalansToHour(const QString &balance, qint64 tabNumber, qint64 code, const QDateTime &start,
+                             const QDateTime &end) override;
+    void accountBalans(const QString &tma, qint64 code, const QDateTime &start, const QDateTime &serverTime,
+                       qint64 tabNumber) override;
 };
 
 } // namespace monitor

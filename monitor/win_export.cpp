@@ -163,9 +163,13 @@ void forgetWrittenWorkbooks()
 
 QString workbookWriteName(const QString &chosen)
 {
+    if (chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
     if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
         return chosen + QLatin1Char('x');
-    return chosen;
+    // Any other extension: the file is a workbook all the same, and it is
+    // opened with the desktop's program for workbooks, never for ".exe".
+    return chosen + QStringLiteral(".xlsx");
 }
 
 int ChooseWorkbook(QWidget *parent, int kind, QString *fileName)
@@ -263,7 +267,7 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
     writtenBooks().insert(fileKey(target), WrittenWorkbook{book, info.size(), info.lastModified()});
     if (writtenFile)
         *writtenFile = target;
-    if (visible && openerSlot())
+    if (visible && openerSlot() && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         openerSlot()(target);
     return true;
 }

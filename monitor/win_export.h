@@ -54,7 +54,8 @@ int ChooseWorkbook(QWidget *parent, int kind, QString *fileName);
 QString lastWorkbookFile();
 void setLastWorkbookFile(const QString &fileName);
 
-// The file the workbook is written to: a ".xls" name becomes ".xlsx".
+// The file the workbook is written to, always a ".xlsx": a ".xls" name
+// becomes ".xlsx", any other name gets ".xlsx" appended ("a.exe.xlsx").
 QString workbookWriteName(const QString &chosen);
 
 // Opens the written file for the user when visible is true; tests replace it.

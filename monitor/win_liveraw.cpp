@@ -593,6 +593,10 @@ void TLiveRawForm::tbRunClick()
 
 void TLiveRawForm::SendLiveRequest()
 {
+    // The window is opened with the configuration right only; the writes
+    // below check it themselves (they delete everyone's old requests).
+    if (!CheckRightAtWrite(this))
+        return;
     // 1. Requests older than 10 minutes go, whoever wrote them.
     {
         TNoteQuery purge;

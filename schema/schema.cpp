@@ -59,6 +59,17 @@ QStringList archiveTableStatements(int baseNumber)
         QString::fromUtf8(detail::kArchiveTableSql).arg(archiveTableName(baseNumber)));
 }
 
+bool isTable(const QString &table)
+{
+    return tableColumns().contains(table.trimmed().toUpper());
+}
+
+bool isColumn(const QString &table, const QString &column)
+{
+    const auto it = tableColumns().constFind(table.trimmed().toUpper());
+    return it != tableColumns().constEnd() && it->contains(column.trimmed().toUpper());
+}
+
 const QHash<QString, QStringList> &tableColumns()
 {
     static const QHash<QString, QStringList> columns = [] {

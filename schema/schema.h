@@ -26,4 +26,9 @@ QString archiveTableName(int baseNumber);  // 1 -> "BASE_01"
 // by upper-case table name (views not included; computed columns left out).
 const QHash<QString, QStringList> &tableColumns();
 
+// A name that goes into a statement's text must name a table of the schema
+// (and a column of it): case-insensitive, plain identifiers only.
+bool isTable(const QString &table);
+bool isColumn(const QString &table, const QString &column);
+
 } // namespace schema

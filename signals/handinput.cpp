@@ -99,11 +99,6 @@ HandStep exec(QStringList lines, const QString &tma)
     return s;
 }
 
-QString quoted(QString text)
-{
-    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
-
 } // namespace
 
 HandApplyPlan planHandApply(const HandApplyInput &in)
@@ -164,10 +159,12 @@ HandApplyPlan planHandApply(const HandApplyInput &in)
     }
     if (m == HandAlternative) {
         plan.steps << exec({QStringLiteral(" DELETE HAND_ALTER WHERE TMA_TO = :TMA")}, tma);
-        plan.steps << exec({QStringLiteral("INSERT INTO HAND_ALTER(TMA_TO,TMA_FROM, SIGNAL) "),
-                            QStringLiteral(" VALUES(:TMA,'") + quoted(plan.source) + QStringLiteral("','") + plan.sign
-                                + QStringLiteral("') ")},
-                           tma);
+        HandStep insert = exec({QStringLiteral("INSERT INTO HAND_ALTER(TMA_TO,TMA_FROM, SIGNAL) "),
+                                QStringLiteral(" VALUES(:TMA,:SRC,:SIGN) ")},
+                               tma);
+        insert.binds << HandBind{QStringLiteral("SRC"), db::VarType::String, plan.source}
+                     << HandBind{QStringLiteral("SIGN"), db::VarType::String, plan.sign};
+        plan.steps << insert;
         plan.steps << exec({QStringLiteral(" UPDATE MAIN SET F_ALTER='T' "), QStringLiteral(" WHERE TMA=:TMA")}, plan.source);
     }
     QStringList update{QStringLiteral(" UPDATE MAIN SET F_HAND=") + QString::number(m), QStringLiteral(" ,ACT_TIME=SYSDATE")};

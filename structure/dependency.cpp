@@ -37,17 +37,18 @@ void setSignalImages(QTreeWidgetItem *item, const QString &tma)
 
 bool HasDependents(const QString &tma)
 {
-    const QString t = sqlText(tma);
     const QStringList statements[4] = {
-        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM BALANS "), QStringLiteral("WHERE  BALANS.TMA='") + t + QStringLiteral("' ")},
-        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM INTEGRAL_TMA "), QStringLiteral("WHERE  I_TMA='") + t + QStringLiteral("'")},
-        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM AVERAGE_TMA "), QStringLiteral("WHERE  A_TMA='") + t + QStringLiteral("'")},
-        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM MNEMO "), QStringLiteral("WHERE  TMA1='") + t + QStringLiteral("'")},
+        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM BALANS "), QStringLiteral("WHERE  BALANS.TMA=:TMA ")},
+        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM INTEGRAL_TMA "), QStringLiteral("WHERE  I_TMA=:TMA")},
+        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM AVERAGE_TMA "), QStringLiteral("WHERE  A_TMA=:TMA")},
+        {QStringLiteral("SELECT COUNT(*) COUNTNODE FROM MNEMO "), QStringLiteral("WHERE  TMA1=:TMA")},
     };
     bool used = false;
     for (const QStringList &lines : statements) {
         TNoteDataSet q;
         q.sql() = lines;
+        q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
+        q.setVariable(QStringLiteral("TMA"), tma);
         try {
             q.OpenMain();
             if (!q.eof() && q.fieldAsInteger(0) > 0)
@@ -137,23 +138,24 @@ void TDependencyForm::LoadDependents(QTreeWidgetItem *node)
         return;
     node->setData(0, LoadedRole, true);
     qDeleteAll(node->takeChildren());
-    const QString tma = sqlText(node->data(0, TmaRole).toString());
+    const QString tma = node->data(0, TmaRole).toString();
     const QString derived = QStringLiteral(
         "SELECT NAME_CP.NAME nm_obj,MAIN.NAME nm,MAIN.TMA BAL_CODE FROM MAIN,NAME_CP  WHERE (NAME_CP.CP=MAIN.CP) AND "
-        "MAIN.TMA = (SELECT INTEGRAL_TMA.TMA FROM  INTEGRAL_TMA WHERE  I_TMA='%1')");
+        "MAIN.TMA = (SELECT INTEGRAL_TMA.TMA FROM  INTEGRAL_TMA WHERE  I_TMA=:TMA)");
     QString average = derived;
     average.replace(QStringLiteral("INTEGRAL_TMA"), QStringLiteral("AVERAGE_TMA"));
     average.replace(QStringLiteral("I_TMA"), QStringLiteral("A_TMA"));
     const QStringList statements = {
         QStringLiteral("SELECT NAME_CP.NAME nm_obj,MAIN.NAME nm,BAL_CODE,BALANS.TMA FROM BALANS,MAIN,NAME_CP WHERE "
-                       "(BALANS.TMA='") +
-            tma + QStringLiteral("') AND(BALANS.BAL_CODE=MAIN.TMA) AND(NAME_CP.CP=MAIN.CP) "),
-        derived.arg(tma),
-        average.arg(tma),
+                       "(BALANS.TMA=:TMA) AND(BALANS.BAL_CODE=MAIN.TMA) AND(NAME_CP.CP=MAIN.CP) "),
+        derived,
+        average,
     };
     for (const QString &sql : statements) {
         TNoteDataSet q;
         q.setSql(sql);
+        q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
+        q.setVariable(QStringLiteral("TMA"), tma);
         try {
             ++m_queries;
             q.OpenMain();
@@ -180,8 +182,10 @@ void TDependencyForm::ShowDiagrams()
     lMnemoName->clear();
     TNoteDataSet q;
     q.addLine(QStringLiteral("SELECT MNM_NAME FROM MAP WHERE IDMNEMO IN "));
-    q.addLine(QStringLiteral("(SELECT IDMNEMO FROM MNEMO WHERE  TMA1='") + sqlText(m_tma) + QStringLiteral("')"));
+    q.addLine(QStringLiteral("(SELECT IDMNEMO FROM MNEMO WHERE  TMA1=:TMA)"));
     q.addLine(QStringLiteral("ORDER BY IDMNEMO"));
+    q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
+    q.setVariable(QStringLiteral("TMA"), m_tma);
     try {
         q.OpenMain();
         QString text;

@@ -1,5 +1,6 @@
 #include "structure/newcodeforms.h"
 
+#include "app/writeunit.h"
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/oraclebase.h"
@@ -96,19 +97,16 @@ bool TNewCodeForm::Insert()
     }
     TNoteDataSet q;
     composeInsert(q);
-    bool ok = true;
     try {
+        TWriteUnit unit;
         q.ExecSQL();
-        accept();
+        unit.commit();
     } catch (const db::DbError &e) {
-        ok = false;
-        if (FOracleBase)
-            FOracleBase->Rollback();
-        ShowOraError(e.message, q.text());
+        ShowOraError(e.message, e.statement.isEmpty() ? q.text() : e.statement);
+        return false;
     }
-    if (FOracleBase && FOracleBase->ADatabase.inTransaction())
-        FOracleBase->Commit();
-    return ok;
+    accept();
+    return true;
 }
 
 TNewDivisionForm::TNewDivisionForm(QWidget *parent)

@@ -57,11 +57,8 @@ std::vector<PointParameter> LoadParameters(qint32 pointId, QString *statement)
 QString TmaList(const std::vector<PointParameter> &ticked)
 {
     QStringList parts;
-    for (const PointParameter &p : ticked) {
-        QString t = p.tma;
-        t.replace(QLatin1Char('\''), QLatin1String("''"));
-        parts << QLatin1Char('\'') + t + QLatin1Char('\'');
-    }
+    for (size_t i = 0; i < ticked.size(); ++i)
+        parts << QStringLiteral(":T%1").arg(i + 1);
     return parts.join(QLatin1Char(','));
 }
 
@@ -76,7 +73,12 @@ void PrepareValues(TNoteDataSet &q, const std::vector<PointParameter> &ticked, b
     q.addLine(QStringLiteral("FROM C_HOUR_RAW WHERE TMA IN (:MY_TMA_LIST)"));
     q.addLine(QStringLiteral("AND PAR_DATE_TIME >= :BEG_DATE_ AND PAR_DATE_TIME < :END_DATE_ + 1"));
     q.addLine(QStringLiteral("ORDER BY PAR_DATE_TIME, TMA"));
-    q.setSubstitution(QStringLiteral("MY_TMA_LIST"), TmaList(ticked));
+    q.setSubstitution(QStringLiteral("MY_TMA_LIST"), TmaList(ticked));   // :T1,:T2,... bound below
+    for (size_t i = 0; i < ticked.size(); ++i) {
+        const QString name = QStringLiteral("T%1").arg(i + 1);
+        q.declareVariable(name, db::VarType::String);
+        q.setVariable(name, ticked[i].tma);
+    }
     q.declareVariable(QStringLiteral("BEG_DATE_"), db::VarType::Date);
     q.declareVariable(QStringLiteral("END_DATE_"), db::VarType::Date);
     q.setVariable(QStringLiteral("BEG_DATE_"), QDateTime(from.date(), QTime(0, 0)));

@@ -53,8 +53,8 @@ namespace PointDataLogic {
 // Throws db::DbError.
 std::vector<PointParameter> LoadParameters(qint32 pointId, QString *statement = nullptr);
 
-// The quoted, comma separated address list for :MY_TMA_LIST. Addresses come
-// from the database; a quote inside one is doubled.
+// The address list for :MY_TMA_LIST: one numbered bind per address
+// (":T1,:T2,..."), set by PrepareValues.
 QString TmaList(const std::vector<PointParameter> &ticked);
 
 // Prepares the value statement for the ticked parameters and the period.

@@ -3,6 +3,7 @@
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "platform/ui/prompt.h"
+#include "schema/schema.h"
 #include "signals/signalclass.h"
 
 #include <QtCore/QStringList>
@@ -34,8 +35,21 @@ QString sqlText(const QString &value)
     return s;
 }
 
+QString likePrefix(const QString &prefix)
+{
+    QString s = prefix;
+    s.replace(u'\\', QStringLiteral("\\\\"));
+    s.replace(u'%', QStringLiteral("\\%"));
+    s.replace(u'_', QStringLiteral("\\_"));
+    return s + u'%';
+}
+
 std::optional<qint64> GetMaxId(const QString &table, const QString &column)
 {
+    if (!schema::isColumn(table, column)) {
+        ShowOraError(MsgUnknownName, table + u'.' + column);
+        return std::nullopt;
+    }
     TNoteDataSet q;
     q.setSql(QStringLiteral("SELECT MAX(") + column + QStringLiteral(") FROM ") + table);
     try {
@@ -133,8 +147,10 @@ void GenerateTma(qint64 idParameter, const QString &middle, QString &tma, const 
     if (middle.size() == 4) {
         TNoteDataSet q;
         q.addLine(QStringLiteral("SELECT TMA FROM MAIN "));
-        q.addLine(QStringLiteral("WHERE TMA LIKE '") + sqlText(tma) + QStringLiteral("%' "));
+        q.addLine(QStringLiteral("WHERE TMA LIKE :PREFIX ESCAPE '\\' "));
         q.addLine(QStringLiteral("ORDER BY TMA "));
+        q.declareVariable(QStringLiteral("PREFIX"), db::VarType::String);
+        q.setVariable(QStringLiteral("PREFIX"), likePrefix(tma));
         try {
             q.OpenMain();
             // One pass over the rows: mark the serials in use, then take the
@@ -157,7 +173,9 @@ void GenerateTmaWide(const QString &prefix, QString &tma)
 {
     tma = prefix;
     TNoteDataSet q;
-    q.setSql(QStringLiteral("SELECT TMA FROM MAIN WHERE TMA LIKE '") + sqlText(prefix) + QStringLiteral("%'"));
+    q.setSql(QStringLiteral("SELECT TMA FROM MAIN WHERE TMA LIKE :PREFIX ESCAPE '\\'"));
+    q.declareVariable(QStringLiteral("PREFIX"), db::VarType::String);
+    q.setVariable(QStringLiteral("PREFIX"), likePrefix(prefix));
     try {
         q.OpenMain();
         QStringList rows;
@@ -200,9 +218,14 @@ bool InsertMainSignal(const QString &tma, const QString &name, qint64 idParamete
 
 bool DeleteByTma(const QString &table, const QString &tma)
 {
+    if (!schema::isColumn(table, QStringLiteral("TMA"))) {
+        ShowOraError(MsgUnknownName, table + QStringLiteral(".TMA"));
+        return false;
+    }
     TNoteDataSet q;
-    q.setSql(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE TMA ='") + sqlText(tma) +
-             QStringLiteral("'"));
+    q.setSql(QStringLiteral("DELETE FROM ") + table.trimmed().toUpper() + QStringLiteral(" WHERE TMA =:TMA"));
+    q.declareVariable(QStringLiteral("TMA"), db::VarType::String);
+    q.setVariable(QStringLiteral("TMA"), tma);
     return execShowing(q);
 }
 

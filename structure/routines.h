@@ -38,10 +38,16 @@ inline const QString DefaultParameterSign = QStringLiteral("4");
 // Messages.
 inline const QString MsgBadParameterKind = QStringLiteral("Неверный вид параметра! ");
 inline const QString MsgBadTma = QStringLiteral("Неверный логический адрес");
+inline const QString MsgUnknownName = QStringLiteral("Нет такой таблицы или поля в схеме базы данных");
+
+// A LIKE pattern matching the values that start with prefix: "%", "_" and
+// "\\" in it are escaped with "\\" (statements say ESCAPE '\\').
+QString likePrefix(const QString &prefix);
 
 // "SELECT MAX(" + column + ") FROM " + table. 0 for an empty table;
 // nullopt when the query fails (shown), so that a failure never hands out
-// key 1: callers stop.
+// key 1: callers stop. Names that are not a table and column of the schema
+// are refused the same way (MsgUnknownName), before any statement.
 std::optional<qint64> GetMaxId(const QString &table, const QString &column);
 
 // Five C_FACTORS rows for the link, ID_FACTOR 0..4 in this order; the row
@@ -76,7 +82,8 @@ void GenerateTmaWide(const QString &prefix, QString &tma);
 // trimming. TMA, name and code are bound, never put into the text.
 bool InsertMainSignal(const QString &tma, const QString &name, qint64 idParameter, const QString &cp);
 
-// "DELETE FROM " + table + " WHERE TMA ='" + tma + "'" (quotes doubled).
+// "DELETE FROM " + table + " WHERE TMA =:TMA" with the TMA bound; a table
+// of the schema with a TMA column only (MsgUnknownName otherwise).
 bool DeleteByTma(const QString &table, const QString &tma);
 
 // Removes a device from a point: the link's factors, then the link. The

@@ -45,14 +45,15 @@ if [ "$backend" = postgres ]; then
        -c "SELECT 1 FROM pg_database WHERE datname = 'zolv_demo'" | grep -q 1; then
     psql -q "host=$pgcluster port=$port user=zolv dbname=postgres" -c "CREATE DATABASE zolv_demo"
     echo "run-demo: creating the demo database zolv_demo (scale $scale)"
-    "$build/zolvdb" demo "$database" --scale "$scale" --password "$password"
+    printf '%s\n' "$password" | "$build/zolvdb" demo "$database" --scale "$scale" --password-stdin
   fi
   user=zolv
 elif [ "$backend" = sqlite ]; then
   database=demo.db
   if [ ! -f demo.db ]; then
     echo "run-demo: creating run/demo.db (scale $scale)"
-    "$build/zolvdb" demo demo.db --scale "$scale" --password "$password"
+    # The password travels on the standard input, never on a command line.
+    printf '%s\n' "$password" | "$build/zolvdb" demo demo.db --scale "$scale" --password-stdin
   fi
   user=demo
 else
@@ -91,8 +92,10 @@ stop_servers() {
 }
 trap stop_servers EXIT
 echo "run-demo: polling servers started (pids $server1, $server2)"
-echo "run-demo: client logged in as admin (demo password: $password)"
+echo "run-demo: client logged in as admin (password from ZOLV_DEMO_PASSWORD, default demo)"
 
+# The client takes the password out of its argument memory as its first step,
+# so process lists show admin/****@<database>.
 client=("$build/zolv" "admin/$password@$server_name")
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

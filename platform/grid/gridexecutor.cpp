@@ -15,6 +15,11 @@ void Executor::showError(QWidget *parent, const QString &message, const QString 
     ui::prompts().show(parent, p);
 }
 
+QString Executor::checkNames(const QString &, const QStringList &) const
+{
+    return {};
+}
+
 namespace {
 
 class SessionScope : public WriteScope {

@@ -43,6 +43,10 @@ public:
     virtual bool canWrite() const = 0;
     // Opens a group of writes.
     virtual std::unique_ptr<WriteScope> openUnit() = 0;
+    // The table and column names a write puts into its text: empty when
+    // they may be written, else why not (the application checks them
+    // against its schema; here every name passes).
+    virtual QString checkNames(const QString &table, const QStringList &columns) const;
     // Shows a database error (message of the database, statement text).
     virtual void showError(QWidget *parent, const QString &message, const QString &statement);
 };

@@ -460,6 +460,10 @@ QString TGridModel::describe(const Statement &s) const
     for (const Column &c : m_columns)
         if (c.isSecret())
             secretFields.insert(c.field);
+    // Fields read with the row that hold passwords, shown or not (PASSWORD_W).
+    for (const QString &f : std::as_const(m_fields))
+        if (f.startsWith(QLatin1String("PASSWORD"), Qt::CaseInsensitive))
+            secretFields.insert(f);
     QHash<QString, QString> bindField;
     static const QRegularExpression eq(QStringLiteral("([A-Z_0-9]+) = :([A-Z0-9]+)"));
     for (auto it = eq.globalMatch(s.text); it.hasNext();) {
@@ -494,6 +498,15 @@ QString TGridModel::describe(const Statement &s) const
 
 bool TGridModel::runWrites(const QList<Statement> &plan, bool expectRow)
 {
+    QStringList columns = m_keys;
+    for (int i : m_tableFields)
+        columns << m_fields.at(i);
+    const QString refused = m_exec->checkNames(m_table, columns);
+    if (!refused.isEmpty()) {
+        m_lastMessage = refused;
+        m_exec->showError(m_parentWidget, refused, m_table);
+        return false;
+    }
     const Statement *current = nullptr;
     try {
         // The unit rolls back when it is left by the exception.

@@ -12,6 +12,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/ui/prompt.h"
 #include "server/routines.h"
+#include "support/allornothing.h"
 #include "support/testdb.h"
 
 #include <QtCore/QDir>
@@ -167,16 +168,76 @@ private Q_SLOTS:
     void statementText()
     {
         db::Query q;
-        ComposeLoginStatement(q, "x') OR 1=1 --", "p'w", "10.0.0.1");
+        ComposeLoginStatement(q, "x') OR 1=1 --", "p'w");
         QVERIFY(!q.text().contains("1=1"));
         QVERIFY(!q.text().contains("p'w"));
         QVERIFY(!q.text().contains("IS NULL)\n) AND ((PWD"));
         QVERIFY(!q.text().contains("(PWD IS NULL)"));
         QCOMPARE(q.getVariable("NAME__").toString(), QString("x') OR 1=1 --"));
         QCOMPARE(q.getVariable("PWD__").toString(), ScramblePassword("p'w"));
-        ComposeLoginStatement(q, "", "", "10.0.0.1");
+        ComposeLoginStatement(q, "", "");
         QVERIFY(q.text().contains(" or (NAME IS NULL)"));
         QVERIFY(q.text().contains(" or (PWD IS NULL)"));
+    }
+
+    void workstationCheck_data()
+    {
+        QTest::addColumn<QString>("ipadr");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("no restriction") << "" << "10.0.0.1" << true;
+        QTest::newRow("blanks only") << "  " << "10.0.0.1" << true;
+        QTest::newRow("whole address") << "10.1.2.5" << "10.1.2.5" << true;
+        QTest::newRow("other address") << "10.1.2.5" << "10.1.2.6" << false;
+        QTest::newRow("prefix") << "10.1.2" << "10.1.2.7" << true;
+        QTest::newRow("prefix ending with a dot") << "10.1.2." << "10.1.2.7" << true;
+        QTest::newRow("one octet") << "10" << "10.0.0.1" << true;
+        QTest::newRow("prefix inside another address") << "10.1.2" << "110.1.2.7" << false;
+        QTest::newRow("prefix within an octet") << "10.1.2" << "10.1.27.1" << false;
+        QTest::newRow("digit prefix") << "1" << "10.0.0.1" << false;
+        QTest::newRow("workstation part of the entry") << "10.1.2.55" << "10.1.2.5" << false;
+        QTest::newRow("list, second entry") << "10.1.2.5;10.1.2.6" << "10.1.2.6" << true;
+        QTest::newRow("list, none") << "10.1.2.5;10.1.2.6" << "10.1.2.7" << false;
+        QTest::newRow("list of prefixes") << "192.168.;10.1.2" << "10.1.2.9" << true;
+        QTest::newRow("commas and blanks") << " 10.1.2.5, 10.1.3 " << "10.1.3.4" << true;
+        QTest::newRow("list is not one text") << "10.1.2.5;10.1.2.6" << "5;10.1" << false;
+        QTest::newRow("unresolved workstation") << "10.1.2" << "Неизвестный" << false;
+    }
+    void workstationCheck()
+    {
+        QFETCH(QString, ipadr);
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        QCOMPARE(WorkstationAllowed(ipadr, address), allowed);
+    }
+
+    // The workstation stamp goes through the wrappers: with mirroring on it
+    // reaches the reserve server too.
+    void stampLandsOnBothServers()
+    {
+        MirroredDb f;
+        QVERIFY2(f.ok(), qPrintable(f.error()));
+        UserSpec u;
+        u.tabNum = 7;
+        u.name = QStringLiteral("ivan");
+        u.password = QStringLiteral("secret");
+        u.allName = QStringLiteral("User 7");
+        u.group = QStringLiteral("ADM");
+        u.enabled = true;
+        for (db::Session *s : {&f.mainSession(), &f.reserveSession()}) {
+            upsertUser(*s, u);
+            s->commit();
+        }
+        const HostAddressProvider previous = SetLoginHostAddress([] { return QStringLiteral("10.7.7.7"); });
+        ui::ScriptedPrompts prompts;
+        ui::PromptGuard guard(&prompts);
+        QCOMPARE(TryLoginOn(*f.base, QStringLiteral("ivan"), QStringLiteral("secret"), {}), LoginOutcome::Ok);
+        SetLoginHostAddress(previous);
+        const QString ip = QStringLiteral("SELECT IP FROM USER_PSW WHERE TABNUM = 7");
+        QCOMPARE(f.rows(ip), QStringList{QStringLiteral("10.7.7.7")});
+        QCOMPARE(f.reserveRows(ip), QStringList{QStringLiteral("10.7.7.7")});
+        QVERIFY(!f.mainSession().inTransaction());
+        SessionUser().Clear();
     }
 
     void refusedText()
@@ -195,9 +256,11 @@ private Q_SLOTS:
         QTest::newRow("wrong password") << "ivan" << "wrong" << "10.0.0.1" << 0;
         QTest::newRow("name is case-sensitive") << "IVAN" << "secret" << "10.0.0.1" << 0;
         QTest::newRow("prefix admits workstation") << "petr" << "pw2" << "10.1.2.5" << 2;
-        QTest::newRow("prefix as substring") << "petr" << "pw2" << "110.1.2.7" << 2;
+        QTest::newRow("prefix inside another address") << "petr" << "pw2" << "110.1.2.7" << 0;
+        QTest::newRow("prefix not at an octet boundary") << "petr" << "pw2" << "10.1.27.1" << 0;
         QTest::newRow("prefix refuses other") << "petr" << "pw2" << "10.1.3.5" << 0;
         QTest::newRow("address list") << "list" << "pw6" << "10.1.2.6" << 6;
+        QTest::newRow("part of a listed address") << "list" << "pw6" << "10.1.2" << 0;
         QTest::newRow("foreign workstation") << "far" << "pw5" << "10.0.0.1" << 0;
         QTest::newRow("disabled account") << "off" << "pw3" << "10.0.0.1" << 0;
         QTest::newRow("empty name and password") << "" << "" << "10.0.0.1" << 4;

@@ -280,9 +280,11 @@ void TestDeviceWindows::editCountPointStatement()
     addDevice(f, 2, "B");
     addDevice(f, 3, "C");
     TFEditCount w;
-    QCOMPARE(TFEditCount::PointStatement("(3,1)"),
-             QString("select c_counts.*, c_counts.rowid   from c_counts\r\nwhere c_counts.ID_COUNT in(3,1)\r\norder by ID_COUNT"));
-    w.setStatement(TFEditCount::PointStatement("(3,1)"));
+    QCOMPARE(TFEditCount::PointStatement({3, 1}),
+             TFEditCount::SelectList + "\r\nwhere c_counts.ID_COUNT in(3,1)\r\norder by ID_COUNT");
+    QVERIFY(!TFEditCount::SelectList.contains("PASSWORD_W"));
+    QVERIFY(!TFEditCount::SelectList.contains("*"));
+    w.setStatement(TFEditCount::PointStatement({3, 1}));
     QVERIFY(w.FormActivate());
     QCOMPARE(w.model->rowCount(), 2);
     QCOMPARE(w.model->value(0, "ID_COUNT").toInt(), 1);
@@ -460,7 +462,7 @@ void TestDeviceWindows::menuItemsOpenTheWindows()
     TFEditCount *ec = devices::editCountWindow(&w);
     QCOMPARE(devices::editCountWindow(&w), ec);
     ec->setStatement(TFEditCount::MainWindowStatement);
-    QCOMPARE(ec->model->sql(), QString("select c_counts.*, c_counts.rowid   from c_counts order by NAME"));
+    QCOMPARE(ec->model->sql(), TFEditCount::SelectList + " order by NAME");
 }
 
 // With ZOLV_SHOT_DIR set, pictures of two windows for a look at the layout.

@@ -52,7 +52,7 @@ public:
     {
         lookups << QStringLiteral("B:") + s;
         if (failing.contains(QStringLiteral("B:") + s))
-            throw db::DbError(QStringLiteral("ORA-00942"), dependentBalancesSql(s));
+            throw db::DbError(QStringLiteral("ORA-00942"), dependentBalancesSql());
         return memberOf.value(s);
     }
     qint64 record(const QString &routine, const QString &key, const QString &text)
@@ -251,7 +251,7 @@ void TstHourRecalc::failuresGoOn()
     QCOMPARE(promptTexts(prompts), (QStringList{QStringLiteral("ORA-00942"),
                                                 QStringLiteral("Ошибка при вычислении интеграла в часовой ведомости"),
                                                 QStringLiteral("Ошибка при пересчёте баланса в часовой ведомости")}));
-    QCOMPARE(prompts.shown.at(0).details, dependentBalancesSql(QStringLiteral("I1")));
+    QCOMPARE(prompts.shown.at(0).details, dependentBalancesSql());
 
     // the server procedure failing
     RecordingCalls server;
@@ -319,19 +319,18 @@ void TstHourRecalc::archiveStatements()
     QCOMPARE(archiveTableName(2.6), QStringLiteral("BASE_03"));
     QCOMPARE(archiveTableName(0), QStringLiteral("BASE_00"));
 
-    const QString all = retrospectiveSql(PeriodStepMinutes(0), QStringLiteral("20000001"));
+    const QString all = retrospectiveSql(PeriodStepMinutes(0));
     QVERIFY(all.startsWith(QStringLiteral("SELECT TRUNC_MIN(B1.PAR_DATE_TIME,0) \n")));
     QVERIFY(all.contains(QStringLiteral("  GROUP BY TRUNC_MIN(PAR_DATE_TIME,0)) B2\n")));
     QCOMPARE(all.split(QLatin1Char('\n')).size(), 8);
     QCOMPARE(all.count(QStringLiteral(":TABLE")), 2);
-    QVERIFY(all.contains(QStringLiteral("WHERE B1.TMA='20000001' AND B1.PAR_DATE_TIME=B2.P_D_T\n")));
+    QVERIFY(all.contains(QStringLiteral("WHERE B1.TMA=:TMA AND B1.PAR_DATE_TIME=B2.P_D_T\n")));
 
-    // a quote inside a value cannot end the literal
-    QVERIFY(findIntegralSql(QStringLiteral("X' OR '1'='1")).endsWith(QStringLiteral("I_TMA = 'X'' OR ''1''=''1'")));
-    QCOMPARE(findAverageSql(QStringLiteral("20000001")),
-             QStringLiteral(" SELECT TMA FROM AVERAGE_TMA \n WHERE A_TMA = '20000001'"));
-    QCOMPARE(hourStatementSql(QStringLiteral("20000001")).split(QLatin1Char('\n')).at(5),
-             QStringLiteral("WHERE  TMA='20000001' AND"));
+    // signals are bound, never put into the text
+    for (const QString &sql : {findIntegralSql(), findAverageSql(), dependentBalancesSql(), hourStatementSql(), all})
+        QVERIFY2(!sql.contains(u'\'') || sql == hourStatementSql(), qPrintable(sql));
+    QCOMPARE(findAverageSql(), QStringLiteral(" SELECT TMA FROM AVERAGE_TMA \n WHERE A_TMA = :SIG"));
+    QCOMPARE(hourStatementSql().split(QLatin1Char('\n')).at(5), QStringLiteral("WHERE  TMA=:TMA AND"));
 }
 
 void TstHourRecalc::archiveTableChoice()

@@ -1,9 +1,11 @@
 // The recalculation and the history reads on the embedded database with
 // the stored-routine stand-ins.
+#include "app/oraclebase.h"
 #include "monitor/hourrecalc.h"
 #include "platform/ui/prompt.h"
 #include "schema/schema.h"
 #include "server/routines.h"
+#include "support/allornothing.h"
 #include "support/testdb.h"
 
 #include <QtTest/QTest>
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void serverProcedure();
     void retrospectiveAcrossTables();
     void hourStatement();
+    void routinesThroughTheWrappers();
 };
 
 void TstHourRecalcDb::initTestCase()
@@ -147,6 +150,34 @@ void TstHourRecalcDb::hourStatement()
     QCOMPARE(rows.at(1).handKind, QStringLiteral(" "));
     QCOMPARE(rows.at(1).operatorName, QStringLiteral("  "));
     QCOMPARE(rows.at(2).handKind, QStringLiteral("Не известно"));
+}
+
+// The client's calls go through the package wrapper: mirrored to the
+// reserve, skipped in read-only operation; a quote in a signal is bound.
+void TstHourRecalcDb::routinesThroughTheWrappers()
+{
+    MirroredDb f;
+    QVERIFY2(f.ok(), qPrintable(f.error()));
+    f.exec(QStringLiteral("INSERT INTO INTEGRAL_TMA (TMA, I_TMA) VALUES ('I1', 'T''1')"));
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    NoteRecalcCalls calls;
+    QCOMPARE(calls.findIntegralSignal(QStringLiteral("T'1")), QStringLiteral("I1"));
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0));
+    calls.accountBalans(QStringLiteral("T'1"), 512, start, start.addSecs(3600), 42);
+    calls.countBalansToHour(QStringLiteral("8001"), 42, 512, start, start.addSecs(3600));
+    FOracleBase->Commit();
+    for (db::Session *s : {&f.mainSession(), &f.reserveSession()}) {
+        QCOMPARE(server::recordedCalls(*s, QStringLiteral("AUTO_HOUR.ACCOUNT_BALANS")).size(), 1);
+        QCOMPARE(server::recordedCalls(*s, QStringLiteral("COUNT_BALANS_TO_HOUR")).size(), 1);
+    }
+    WriteEnabled = false;
+    calls.accountBalans(QStringLiteral("T1"), 512, start, start, 42);
+    QCOMPARE(calls.countBalansToHour(QStringLiteral("8001"), 42, 512, start, start), -1);
+    WriteEnabled = true;
+    QCOMPARE(server::recordedCalls(f.mainSession(), QStringLiteral("AUTO_HOUR.ACCOUNT_BALANS")).size(), 1);
+    QCOMPARE(server::recordedCalls(f.mainSession(), QStringLiteral("COUNT_BALANS_TO_HOUR")).size(), 1);
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 QTEST_MAIN(TstHourRecalcDb)

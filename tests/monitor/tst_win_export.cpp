@@ -58,6 +58,8 @@ private slots:
     void secondExportAddsNumberedSheet();
     void foreignFileIsNotOverwritten();
     void unwritableFileShowsWarning();
+    void onlyWorkbooksWrittenAndOpened_data();
+    void onlyWorkbooksWrittenAndOpened();
     void listOfTableWidget();
 
 private:
@@ -122,6 +124,34 @@ void TestWinExport::writesSheet()
     const QString styles = zipMember(written, QStringLiteral("xl/styles.xml"));
     QVERIFY(styles.contains(QStringLiteral("style=\"medium\"")));               // the outlined range
     QVERIFY(styles.contains(QStringLiteral("val=\"Courier New\"")));            // the header font
+}
+
+void TestWinExport::onlyWorkbooksWrittenAndOpened_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("old workbook") << "a.xls" << "a.xlsx";
+    QTest::newRow("workbook") << "a.XLSX" << "a.XLSX";
+    QTest::newRow("program") << "a.exe" << "a.exe.xlsx";
+    QTest::newRow("script") << "run.bat" << "run.bat.xlsx";
+    QTest::newRow("document") << "a.doc" << "a.doc.xlsx";
+}
+
+void TestWinExport::onlyWorkbooksWrittenAndOpened()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QCOMPARE(workbookWriteName(typed), written);
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    prompts.inputs << m_dir.filePath(typed);
+    prompts.answers << ui::Ok << ui::Yes;
+    QString file;
+    QVERIFY(ExportListView(nullptr, smallList(), true, false, false, QString(), QStringLiteral("АСУЭ"), &file));
+    QCOMPARE(file, m_dir.filePath(written));
+    QVERIFY(isZip(file));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(typed)) || typed == written);
+    QCOMPARE(m_opened, QStringList{file});
 }
 
 void TestWinExport::cancelledChoiceWritesNothing_data()

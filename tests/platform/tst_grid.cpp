@@ -4,6 +4,7 @@
 // multi-level header and printing.
 
 #include "platform/grid/dbgrid.h"
+#include "platform/db/faultswitch.h"
 #include "platform/grid/gridmodel.h"
 #include "platform/grid/gridprinter.h"
 #include "platform/grid/navigator.h"
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void parsedInput_data();
     void parsedInput();
     void passwordNeverHandedOut();
+    void writePasswordMaskedInDetails();
     void lookupAcceptsListedKeysOnly();
     void viewPostsWhenLeavingRow();
     void editorsLeaveEmptyCellsEmpty();
@@ -318,6 +320,27 @@ void TestGrid::keylessRowsFoundByValues()
         QVERIFY(f.model.post());
         QCOMPARE(f.table("SELECT ASDU_FROM FROM RETR_ASDU ORDER BY ASDU_FROM"), (QStringList{"10", "11", "31"}));
     }
+}
+
+// A password field the grid does not show (PASSWORD_W) is masked in the
+// error details as well, where the keyless row is found by all its values.
+void TestGrid::writePasswordMaskedInDetails()
+{
+    Fixture f;
+    REQUIRE(f);
+    f.db.exec("INSERT INTO C_COUNTS (ID_COUNT, NAME, PASSWORD_, PASSWORD_W) VALUES (1, 'A', 'rd-secret', 'wr-secret')");
+    f.db.session().commit();
+    f.model.setSql("SELECT C_COUNTS.*, C_COUNTS.ROWID FROM C_COUNTS");
+    f.model.setTable("C_COUNTS");
+    f.model.setColumns({Column::text("NAME", "Название", 40), Column::password("PASSWORD_", "Пароль", 20)});
+    f.model.open();
+    QVERIFY(f.model.setData(f.model.index(0, 0), "B"));
+    db::testing::failWriteStatement(f.db.session(), 1);
+    QVERIFY(!f.model.post());
+    db::testing::clearFailure(f.db.session());
+    const QString details = f.prompts.shown.last().details;
+    QVERIFY2(details.contains("PASSWORD_W = :"), qPrintable(details));
+    QVERIFY2(!details.contains("wr-secret") && !details.contains("rd-secret"), qPrintable(details));
 }
 
 void TestGrid::readOnlyDoesNotPretend()

@@ -113,8 +113,8 @@ void TestHandInput::plan_data()
                                 + QStringLiteral(" WHERE TMA=(SELECT TMA_FROM FROM HAND_ALTER") + QLatin1Char('|') + QStringLiteral("            WHERE  TMA_TO = :TMA)") + T;
     const QString delAlter = QStringLiteral(" DELETE HAND_ALTER WHERE TMA_TO = :TMA") + T;
     const QString insGraph = QStringLiteral("INSERT INTO HAND_GRAPH_TMA(TMA,ID) ") + QLatin1Char('|') + QStringLiteral(" VALUES(:TMA,") + QStringLiteral("7)") + T;
-    const QString insAlter = QStringLiteral("INSERT INTO HAND_ALTER(TMA_TO,TMA_FROM, SIGNAL) ") + QLatin1Char('|') + QStringLiteral(" VALUES(:TMA,'")
-                             + QStringLiteral("11001005','-') ") + T;
+    const QString insAlter = QStringLiteral("INSERT INTO HAND_ALTER(TMA_TO,TMA_FROM, SIGNAL) ") + QLatin1Char('|')
+                             + QStringLiteral(" VALUES(:TMA,:SRC,:SIGN) ") + T + QStringLiteral(" {SRC=11001005} {SIGN=-}");
     const QString setSource = QStringLiteral(" UPDATE MAIN SET F_ALTER='T' ") + QLatin1Char('|') + QStringLiteral(" WHERE TMA=:TMA")
                               + QStringLiteral(" {TMA=11001005}");
     auto update = [&](int m) -> QString {

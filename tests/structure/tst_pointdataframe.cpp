@@ -2,6 +2,7 @@
 // point, the hourly value table for a period (raw and processed), the
 // re-read request and the journal button, and a picture of the frame.
 
+#include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "platform/graph/mygraph.h"
@@ -188,11 +189,18 @@ private slots:
         QCOMPARE(frame.ValListView->topLevelItemCount(), 0);
     }
 
-    // The address list is quoted, so an address with a quote stays one literal.
+    // The address list is one numbered bind per address: an address with a
+    // quote never reaches the statement text.
     void tmaListQuotes()
     {
-        QCOMPARE(PointDataLogic::TmaList({{"10100001", "A+", ""}, {"1'2", "X", ""}}),
-                 QString("'10100001','1''2'"));
+        const std::vector<PointParameter> ticked{{"10100001", "A+", ""}, {"1'2", "X", ""}};
+        QCOMPARE(PointDataLogic::TmaList(ticked), QString(":T1,:T2"));
+        TNoteDataSet q;
+        PointDataLogic::PrepareValues(q, ticked, false, QDateTime(QDate(2024, 1, 1), QTime()),
+                                      QDateTime(QDate(2024, 1, 2), QTime()));
+        QVERIFY(!q.text().contains(u'\''));
+        QCOMPARE(q.getVariable("T1").toString(), QString("10100001"));
+        QCOMPARE(q.getVariable("T2").toString(), QString("1'2"));
     }
 
     void reReadMovesDateAndNotifies()

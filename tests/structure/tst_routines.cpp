@@ -2,6 +2,7 @@
 // query wrappers: identifiers, factors, links, generated addresses, signal
 // rows and the cascade deletes.
 
+#include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "platform/ui/prompt.h"
 #include "structure/routines.h"
@@ -46,11 +47,50 @@ private Q_SLOTS:
         f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, CP) VALUES (7, 'b', '001')");
         QCOMPARE(GetMaxId("C_POINTS", "ID_POINT").value_or(-1), 41);
         QVERIFY(prompts.shown.isEmpty());
-        // A failing query is not an empty table.
+        // A name outside the schema is refused before any statement, never an empty table.
         QVERIFY(!GetMaxId("NO_SUCH_TABLE", "ID").has_value());
-        QCOMPARE(prompts.shown.size(), 1);
+        QVERIFY(!GetMaxId("C_POINTS", "ID_POINT) FROM USER_PSW --").has_value());
+        QVERIFY(!GetMaxId("C_POINTS WHERE 1=0 UNION SELECT TABNUM FROM USER_PSW", "ID_POINT").has_value());
+        QCOMPARE(prompts.shown.size(), 3);
         QCOMPARE(prompts.shown.first().kind, QStringLiteral("error"));
-        QCOMPARE(prompts.shown.first().details, QStringLiteral("SELECT MAX(ID) FROM NO_SUCH_TABLE"));
+        QCOMPARE(prompts.shown.first().text, MsgUnknownName);
+        QCOMPARE(prompts.shown.first().details, QStringLiteral("NO_SUCH_TABLE.ID"));
+    }
+
+    // LIKE prefixes escape their wildcards: a "_" or "%" in a prefix matches itself only.
+    void likePrefixEscapesWildcards_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("plain") << "2A1" << "2A1%" << QStringList{"2A100001"};
+        QTest::newRow("underscore") << "2_1" << "2\\_1%" << QStringList{"2_100001"};
+        QTest::newRow("percent") << "2%" << "2\\%%" << QStringList{"2%100001"};
+        QTest::newRow("backslash") << "2\\" << "2\\\\%" << QStringList{};
+    }
+    void likePrefixEscapesWildcards()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, found);
+        QCOMPARE(likePrefix(prefix), pattern);
+        StructureDb f;
+        REQUIRE_DB(f);
+        for (const char *tma : {"2A100001", "2_100001", "2%100001", "2B100001"})
+            addSignal(f, tma);
+        TNoteDataSet q;
+        q.setSql("SELECT TMA FROM MAIN WHERE TMA LIKE :PREFIX ESCAPE '\\' ORDER BY TMA");
+        q.declareVariable("PREFIX", db::VarType::String);
+        q.setVariable("PREFIX", likePrefix(prefix));
+        q.OpenMain();
+        QStringList rows;
+        for (; !q.eof(); q.next())
+            rows << q.fieldAsString(0);
+        QCOMPARE(rows, found);
+        // The wide generator takes the next serial of its own prefix only.
+        QString tma;
+        GenerateTmaWide(prefix, tma);
+        QCOMPARE(tma.left(prefix.size()), prefix);
     }
 
     void insertFactorsAndLink()
@@ -252,6 +292,13 @@ private Q_SLOTS:
         QVERIFY(DeleteByTma("MAIN", "22001000' OR '1'='1"));
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM MAIN").toInt(), 2);
         QVERIFY(DeleteByTma("MAIN", "22001000"));
+        QCOMPARE(f.rows("SELECT TMA FROM MAIN"), QStringList{"22001001"});
+        // The table name goes into the text: only tables of the schema with a TMA.
+        ui::ScriptedPrompts prompts;
+        ui::PromptGuard guard(&prompts);
+        QVERIFY(!DeleteByTma("MAIN WHERE 1=1 --", "x"));
+        QVERIFY(!DeleteByTma("C_POINTS", "x"));
+        QCOMPARE(prompts.shown.size(), 2);
         QCOMPARE(f.rows("SELECT TMA FROM MAIN"), QStringList{"22001001"});
     }
 

@@ -1,9 +1,10 @@
-// zolvdb demo DB [--scale N] [--password P]
+// zolvdb demo DB [--scale N] [--password P | --password-stdin]
 //
 // Creates DB (an SQLite file or a PostgreSQL database) with the schema when it has none and fills it with the
 // demonstration installation (demo/). The demo users' password is a
-// documented demo setting ("demo" unless --password is given); it is
-// printed at the end so that the demo can be logged into.
+// documented demo setting ("demo" unless given). --password-stdin reads it
+// from the first line of the standard input, so that it appears in no
+// process list; a password given that way is not printed either.
 
 #include "platform/db/db.h"
 #include "schema/schema.h"
@@ -19,11 +20,12 @@ int zolvdbDemo(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     auto usage = [&] {
-        err << "usage: zolvdb demo DB [--scale N] [--password P]\n";
+        err << "usage: zolvdb demo DB [--scale N] [--password P | --password-stdin]\n";
         return 2;
     };
     QString file;
     demo::Options options;
+    bool passwordFromStdin = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         if (a == QLatin1String("--scale") && i + 1 < args.size()) {
@@ -37,6 +39,14 @@ int zolvdbDemo(const QStringList &args)
             options.password = args.at(++i);
             if (options.password.isEmpty())
                 return usage();
+        } else if (a == QLatin1String("--password-stdin")) {
+            QTextStream in(stdin);
+            options.password = in.readLine();
+            passwordFromStdin = true;
+            if (options.password.isEmpty()) {
+                err << "zolvdb demo: no password on the standard input\n";
+                return 2;
+            }
         } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
             return usage();
         } else {
@@ -63,8 +73,12 @@ int zolvdbDemo(const QStringList &args)
     out << "demo installation (scale " << options.scale << "): " << sum.substations << " substations, "
         << sum.points << " metering points, " << sum.signalCount << " signals, " << sum.totalRows << " rows in "
         << QString::number(seconds, 'f', 1) << " s\n";
-    out << "log in as " << sum.adminName << " with the demo password \"" << sum.password
-        << "\" (every demo user has it), e.g. zolv " << sum.adminName << "/" << sum.password
-        << "@" << (db::isPostgresName(file) ? file : QStringLiteral("sqlite:") + QFileInfo(file).fileName()) << "\n";
+    if (passwordFromStdin)
+        out << "log in as " << sum.adminName << " with the password given on the standard input (every demo "
+            << "user has it)\n";
+    else
+        out << "log in as " << sum.adminName << " with the demo password \"" << sum.password
+            << "\" (every demo user has it), e.g. zolv " << sum.adminName << "/" << sum.password
+            << "@" << (db::isPostgresName(file) ? file : QStringLiteral("sqlite:") + QFileInfo(file).fileName()) << "\n";
     return 0;
 }

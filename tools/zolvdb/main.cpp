@@ -115,7 +115,7 @@ const Command kCommands[] = {
     {"init", "init DB                  create the schema in DB (an SQLite file or pg:CONNINFO / postgresql://URI)", cmdInit},
     {"sql", "sql DB \"STATEMENT\"        run one statement (Oracle dialect); a query prints its rows", cmdSql},
     {"translate", "translate DB \"STATEMENT\"  show the statement as the database runs it", cmdTranslate},
-    {"demo", "demo DB [--scale N] [--password P]  fill DB with the demo installation", zolvdbDemo},
+    {"demo", "demo DB [--scale N] [--password P|--password-stdin]  fill DB with the demo installation", zolvdbDemo},
     {"user", "user DB TABNUM [--name N] [--password P|--password-stdin] [--allname A] [--group G] [--rights 14,24] [--ipadr A] [--enabled T|F]", cmdUser},
 };
 
