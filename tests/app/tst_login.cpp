@@ -115,8 +115,6 @@ bool loadIntoSessionUser(db::Query &row)
 
 } // namespace
 
-#define REQUIRE_FIXTURE(f) QVERIFY2((f).ok(), qPrintable((f).db.errorString()))
-
 class TestLogin : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -211,7 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(int, tabNum);
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.address = address;
         ui::ScriptedPrompts prompts;
         ui::PromptGuard guard(&prompts);
@@ -250,7 +248,7 @@ private Q_SLOTS:
     void failingStatementShowsError()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         db::Query q(&f.base->ADatabase);
         q.setSql("DROP TABLE USER_PSW");
         q.execute();
@@ -267,7 +265,7 @@ private Q_SLOTS:
     void failingStampDoesNotStopLogin()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         // a trigger refusing every change of USER_PSW, made beside the client
         sqlite3 *raw = nullptr;
         QCOMPARE(sqlite3_open(f.db.fileName().toUtf8().constData(), &raw), SQLITE_OK);
@@ -301,7 +299,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, codes);
         QFETCH(QList<int>, flags);
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.setRights("ADM", codes);
         db::Query q(&f.base->ADatabase);
         q.setSql("UPDATE USER_GROUP SET ACTIONID = 77 WHERE ID = 'ADM'");
@@ -323,7 +321,7 @@ private Q_SLOTS:
     void commandLineLogsInWithoutDialog()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         ui::ScriptedPrompts prompts;
         ui::PromptGuard guard(&prompts);
         TNoteLogin dlg;
@@ -342,7 +340,7 @@ private Q_SLOTS:
     void commandLineRefusedShowsDialog()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         ini::IniFile temp(TempTmpPath());
         temp.writeString("Login", "NAME", "petr");
         QVERIFY(temp.save());
@@ -380,7 +378,7 @@ private Q_SLOTS:
     void dialogLogin()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         {
             ini::IniFile temp(TempTmpPath());
             temp.writeString("Login", "NAME", QString::fromUtf8("petr"));
@@ -438,7 +436,7 @@ private Q_SLOTS:
     void userCommand()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         QString inText = "typed secret\n";
         QTextStream in(&inText);
         QString outText, errText;
