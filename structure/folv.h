@@ -150,9 +150,6 @@ public:
     // The substation node with the code, searched across all organisations.
     QTreeWidgetItem *findCpNode(const QString &code) const;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildMenus();
     void buildToolbar();
