@@ -1,9 +1,6 @@
 #include "comm/win_gridwindows.h"
 
-#include "app/temptmp.h"
-
-#include <QtGui/QHideEvent>
-#include "structure/routines.h"
+#include "app/windowbounds.h"
 
 #include <QtCore/QTimer>
 
@@ -12,42 +9,16 @@
 using grid::Column;
 using grid::LookupList;
 
-TCommGridForm::TCommGridForm(QWidget *parent, bool keepBounds) : grid::TGridForm(parent), m_keepBounds(keepBounds)
+TCommGridForm::TCommGridForm(QWidget *parent, bool keepBounds)
+    : structure::TTableGridForm(parent), m_keepBounds(keepBounds)
 {
-    model->setExecutor(&m_exec);
 }
 
 void TCommGridForm::restoreBounds()
 {
     grid->printTitle = windowTitle();
     if (m_keepBounds)
-        TTempTmp(this).RestoreBounds(40);
-}
-
-void TCommGridForm::hideEvent(QHideEvent *e)
-{
-    if (m_keepBounds && !e->spontaneous())
-        TTempTmp(this).SaveBounds();
-    grid::TGridForm::hideEvent(e);
-}
-
-void TCommGridForm::refuseDeleteWhileUsed(const QString &idField, const QList<UsageRef> &refs)
-{
-    model->beforeDelete = [this, idField, refs](int row) -> QString {
-        const QString user = FirstUserOf(refs, model->originalValue(row, idField));
-        if (user.isEmpty())
-            return {};
-        return QStringLiteral("Не могу удалить эту запись, так как ее использует ") + user
-               + QStringLiteral(". Удалите сначала эту ссылку!");
-    };
-}
-
-void TCommGridForm::newRowsNumbered(const QString &table, const QString &idField)
-{
-    model->onNewRecord = [this, table, idField](int row) {
-        if (const std::optional<qint64> max = structure::GetMaxId(table, idField))
-            model->setValue(row, idField, *max + 1);
-    };
+        KeepWindowBounds(this);
 }
 
 TFTimeoutQP::TFTimeoutQP(QWidget *parent) : TCommGridForm(parent, true)

@@ -4,25 +4,16 @@
 // and control-panel directions. Each edits one table in place; every
 // posted row is written and committed at once.
 
-#include "app/gridexec.h"
-#include "platform/grid/gridform.h"
+#include "structure/tablegridform.h"
 
-class QHideEvent;
-
-class TCommGridForm : public grid::TGridForm {
+class TCommGridForm : public structure::TTableGridForm {
     Q_OBJECT
 public:
     TCommGridForm(QWidget *parent, bool keepBounds);
 
 protected:
-    void hideEvent(QHideEvent *e) override;
     void restoreBounds();
-    // Refuse deleting a row whose key is still used.
-    void refuseDeleteWhileUsed(const QString &idField, const QList<UsageRef> &refs);
-    // New rows take the largest id + 1.
-    void newRowsNumbered(const QString &table, const QString &idField);
 
-    TNoteGridExecutor m_exec;
     bool m_keepBounds;
 };
 

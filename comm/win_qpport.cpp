@@ -1,7 +1,7 @@
 #include "comm/win_qpport.h"
 
 #include "app/notequery.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "comm/portparams.h"
 #include "comm/win_portdialogs.h"
 #include "platform/ui/prompt.h"
@@ -174,7 +174,7 @@ TFQP_Port::TFQP_Port(QWidget *parent) : QDialog(parent)
     lay->addWidget(split);
     lay->addLayout(bottom);
     resize(1000, 640);
-    TTempTmp(this).RestoreBounds(40);
+    KeepWindowBounds(this);
     updateButtons();
 }
 
@@ -349,7 +349,6 @@ void TFQP_Port::hideEvent(QHideEvent *e)
     QDialog::hideEvent(e);
     if (e->spontaneous())
         return;
-    TTempTmp(this).SaveBounds();
     for (grid::TGridModel *m : {qQP_Port, qPort, qQuestionPoint})
         if (m->isEditing())
             m->cancel();

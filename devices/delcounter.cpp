@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "app/gridexec.h"
 #include "app/writeunit.h"
 #include "platform/ui/prompt.h"
@@ -49,7 +49,7 @@ TFDelCounter::TFDelCounter(QWidget *parent) : ui::ActivationDialog(parent)
     connect(btApply, &QPushButton::clicked, this, &TFDelCounter::btApplyClick);
     connect(btExit, &QPushButton::clicked, this, &QDialog::accept);
     resize(560, 420);
-    TTempTmp(this).RestoreBounds(40);
+    KeepWindowBounds(this);
 }
 
 bool TFDelCounter::hasPendingChanges() const
@@ -77,7 +77,6 @@ void TFDelCounter::hideEvent(QHideEvent *e)
     ui::ActivationDialog::hideEvent(e);
     if (e->spontaneous())
         return;
-    TTempTmp(this).SaveBounds();
     ListView1->clear();
 }
 

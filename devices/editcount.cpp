@@ -1,6 +1,6 @@
 #include "devices/editcount.h"
 
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 
 #include <QtGui/QHideEvent>
 
@@ -109,14 +109,8 @@ TFEditCount::TFEditCount(QWidget *parent) : grid::TGridForm(parent)
     setNote(SetupNote);
     grid->printTitle = windowTitle();
     resize(1000, 520);
-    TTempTmp(this).RestoreBounds(40);
+    KeepWindowBounds(this);
 }
 
 TFEditCount::~TFEditCount() = default;
 
-void TFEditCount::hideEvent(QHideEvent *e)
-{
-    if (!e->spontaneous())
-        TTempTmp(this).SaveBounds();
-    grid::TGridForm::hideEvent(e);
-}

@@ -24,9 +24,6 @@ public:
 
     static const QString SetupNote;
 
-protected:
-    void hideEvent(QHideEvent *e) override;
-
 private:
     TNoteGridExecutor m_exec;
 };

@@ -1,15 +1,12 @@
 #include "devices/transformers.h"
 
-#include "structure/routines.h"
-
 #include <memory>
 
 using grid::Column;
 using grid::LookupList;
 
-TTransGridForm::TTransGridForm(QWidget *parent) : grid::TGridForm(parent)
+TTransGridForm::TTransGridForm(QWidget *parent) : structure::TTableGridForm(parent)
 {
-    model->setExecutor(&m_exec);
 }
 
 void TTransGridForm::setupTable(const QString &table, const QString &sql, const QString &idField)
@@ -17,26 +14,13 @@ void TTransGridForm::setupTable(const QString &table, const QString &sql, const 
     m_idField = idField;
     model->setSql(sql);
     model->setTable(table, {idField});
-    model->onNewRecord = [this, table, idField](int row) {
-        const std::optional<qint64> max = structure::GetMaxId(table, idField);
-        if (max)
-            model->setValue(row, idField, *max + 1);
-        for (const Column &c : model->columns())
-            if (c.kind == grid::Kind::Check)
-                model->setValue(row, c.field, QStringLiteral("F"));
-    };
+    newRowsNumbered(table, idField);
     grid->printTitle = windowTitle();
 }
 
 void TTransGridForm::refuseDeleteWhileUsed(const QList<UsageRef> &refs)
 {
-    model->beforeDelete = [this, refs](int row) -> QString {
-        const QString user = FirstUserOf(refs, model->originalValue(row, m_idField));
-        if (user.isEmpty())
-            return {};
-        return QStringLiteral("Не могу удалить эту запись, так как ее использует ") + user
-               + QStringLiteral(". Удалите сначала эту ссылку!");
-    };
+    structure::TTableGridForm::refuseDeleteWhileUsed(m_idField, refs);
 }
 
 namespace {

@@ -4,11 +4,10 @@
 // table's largest id + 1; every post and delete is committed at once. A
 // type or a phase that transformers still use is not deleted.
 
-#include "app/gridexec.h"
-#include "platform/grid/gridform.h"
+#include "structure/tablegridform.h"
 
 // Shared set-up of the family.
-class TTransGridForm : public grid::TGridForm {
+class TTransGridForm : public structure::TTableGridForm {
     Q_OBJECT
 public:
     explicit TTransGridForm(QWidget *parent = nullptr);
@@ -16,10 +15,9 @@ public:
 protected:
     // Table, statement, key column (GetMaxId + 1 for new rows).
     void setupTable(const QString &table, const QString &sql, const QString &idField);
-    // Refuse deleting a row still used by these tables (key = idField).
+    // Refuse deleting a row still used by these tables (key = the key column).
     void refuseDeleteWhileUsed(const QList<UsageRef> &refs);
 
-    TNoteGridExecutor m_exec;
     QString m_idField;
 };
 

@@ -3,7 +3,7 @@
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 
@@ -152,8 +152,7 @@ void TActionForm::FormCreate()
     const QDate today = now().date();
     BegDate = QDateTime(today, QTime(0, 0));
     EndDate = QDateTime(today, QTime(0, 0));
-    TTempTmp store(this);
-    store.RestoreBounds(40);
+    KeepWindowBounds(this);
     updateOutputButtons();
 }
 
@@ -169,24 +168,6 @@ void TActionForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormActivate();
-}
-
-void TActionForm::saveBounds()
-{
-    TTempTmp store(this);
-    store.SaveBounds();
-}
-
-void TActionForm::closeEvent(QCloseEvent *event)
-{
-    saveBounds();
-    QDialog::closeEvent(event);
-}
-
-void TActionForm::done(int r)
-{
-    saveBounds();
-    QDialog::done(r);
 }
 
 void TActionForm::tbRefreshClick()

@@ -83,12 +83,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int r) override;
 
 private:
     ActionListOutput output(bool selectedOnly) const;
     void updateOutputButtons();
-    void saveBounds();
     structure::TFdmzolv *m_dm = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "monitor/hourraw.h"
 #include "structure/fdmzolv.h"
@@ -154,10 +154,7 @@ TFEdit_HourRaw::~TFEdit_HourRaw()
 
 void TFEdit_HourRaw::FormCreate()
 {
-    {
-        TTempTmp store(this);
-        store.RestoreBounds(40);
-    }
+    KeepWindowBounds(this);
     m_dm->LoadTree(tvPoint, true, false);
     if (tvPoint->topLevelItemCount() > 0)
         tvPoint->topLevelItem(0)->setExpanded(true);
@@ -165,24 +162,6 @@ void TFEdit_HourRaw::FormCreate()
     cbEnergy->setEnabled(false);
     sbSaveNew->setEnabled(false);
     edNewValue->setReadOnly(!canEdit());
-}
-
-void TFEdit_HourRaw::saveBounds()
-{
-    TTempTmp store(this);
-    store.SaveBounds();
-}
-
-void TFEdit_HourRaw::closeEvent(QCloseEvent *event)
-{
-    saveBounds();
-    QDialog::closeEvent(event);
-}
-
-void TFEdit_HourRaw::done(int r)
-{
-    saveBounds();
-    QDialog::done(r);
 }
 
 bool TFEdit_HourRaw::canEdit() const

@@ -57,12 +57,7 @@ public:
     // True when the value was written and committed.
     bool SaveHourValue();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void done(int r) override;
-
 private:
-    void saveBounds();
     bool canEdit() const;
     structure::TFdmzolv *m_dm = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "monitor/exportplan.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
@@ -301,10 +301,7 @@ void TLiveRawForm::FormCreate()
     connect(tRun, &QTimer::timeout, this, &TLiveRawForm::tRunTimer);
     buildLayout();
     resize(900, 560);
-    {
-        TTempTmp store(this);
-        store.RestoreBounds(40);
-    }
+    KeepWindowBounds(this);
     FLiveSelArchiv = new TFLiveSelArchiv(this);
     FLiveSelCountDate = new TFLiveSelCountDate(this);
     pcTreeChange();
@@ -474,10 +471,6 @@ void TLiveRawForm::FormClose()
     if (wasRunning)
         ShowLiveStatus(LiveStateCancelled);
     tRun->stop();
-    {
-        TTempTmp store(this);
-        store.SaveBounds();
-    }
     clearValues();
     CommandStatus->clear();
 }

@@ -4,6 +4,7 @@
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "monitor/resultcodes.h"
 #include "platform/ui/prompt.h"
 #include "structure/calendar.h"
@@ -101,7 +102,6 @@ TF_State::~TF_State()
 {
     // FormDestroy: bounds and the widths of the history columns.
     TTempTmp store(this);
-    store.SaveBounds();
     store.SaveColumnWidths(DBGridState->horizontalHeader());
 }
 
@@ -231,8 +231,8 @@ void TF_State::FormCreate()
 
     // 4. Bounds and the stored widths of the history columns.
     {
+        KeepWindowBounds(this);
         TTempTmp store(this);
-        store.RestoreBounds(40);
         store.RestoreColumnWidths(DBGridState->horizontalHeader());
     }
 

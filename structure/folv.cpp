@@ -6,7 +6,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/prompt.h"
@@ -470,10 +470,7 @@ void TFolv::FormCreate()
     QLocale::setDefault(c);
 
     ApplyRights();
-    {
-        TTempTmp store(this);
-        store.RestoreBounds(40);
-    }
+    KeepWindowBounds(this, FirstStartSize::ShareOfScreen);
     Refresh();
 }
 
@@ -503,15 +500,6 @@ void TFolv::ApplyRights()
     }
     if (QAction *a = m_toolActions.value(ToolButton7))
         a->setVisible(config);
-}
-
-void TFolv::closeEvent(QCloseEvent *event)
-{
-    {
-        TTempTmp store(this);
-        store.SaveBounds();
-    }
-    QMainWindow::closeEvent(event);
 }
 
 void TFolv::Refresh()

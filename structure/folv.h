@@ -153,9 +153,6 @@ public:
     // under its substation and selected.
     void addPointToTree(const NewPointResult &r);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildMenus();
     void buildToolbar();

@@ -1,6 +1,6 @@
 #include "structure/groups.h"
 
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
@@ -201,39 +201,12 @@ TFGroup::TFGroup(TFdmzolv *dataModule, QWidget *parent)
             m_dm->ExpandLazy(item, tvPoint, false);
     });
 
-    {
-        TTempTmp store(this);
-        store.RestoreBounds(40);
-    }
+    KeepWindowBounds(this);
     if (m_dm)
         m_dm->LoadTree(tvPoint, false, false);
 }
 
-TFGroup::~TFGroup()
-{
-    saveBounds();
-}
-
-void TFGroup::saveBounds()
-{
-    if (m_saved)
-        return;
-    m_saved = true;
-    TTempTmp store(this);
-    store.SaveBounds();
-}
-
-void TFGroup::closeEvent(QCloseEvent *event)
-{
-    saveBounds();
-    QDialog::closeEvent(event);
-}
-
-void TFGroup::done(int result)
-{
-    saveBounds();
-    QDialog::done(result);
-}
+TFGroup::~TFGroup() = default;
 
 TFGroup::Sign TFGroup::memberSign(const QTreeWidgetItem *member)
 {

@@ -67,15 +67,9 @@ public:
     void SetSign(Sign sign);          // "Знак плюс" / "Знак минус"
     void tbAddGroupClick();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
-
 private:
     void setMemberSign(QTreeWidgetItem *member, Sign sign);
-    void saveBounds();
     TFdmzolv *m_dm;
-    bool m_saved = false;
 };
 
 inline const QString MsgNoPointOrGroup = QStringLiteral("Не выделена точка или группа учета!");

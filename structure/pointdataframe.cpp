@@ -271,6 +271,10 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     right->setStretchFactor(0, 1);
     right->setStretchFactor(1, 1);
     split->setStretchFactor(1, 3);
+    // The table and the chart start with equal room; the parameter list
+    // keeps a narrow column and the values take the rest of the width.
+    right->setSizes({500, 500});
+    split->setSizes({180, 720});
     main->addWidget(split, 1);
 
     auto *reread = new QWidget(this);

@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 #include "tariffs/tariffstore.h"
@@ -152,46 +152,17 @@ TFInversionDay::TFInversionDay(QWidget *parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     resize(920, 420);
-    {
-        TTempTmp store(this);
-        store.RestoreBounds(40);
-    }
+    KeepWindowBounds(this);
     applyRights();
 }
 
-TFInversionDay::~TFInversionDay()
-{
-    saveBounds();
-}
-
-void TFInversionDay::saveBounds()
-{
-    if (m_boundsSaved)
-        return;
-    m_boundsSaved = true;
-    TTempTmp store(this);
-    store.SaveBounds();
-}
+TFInversionDay::~TFInversionDay() = default;
 
 void TFInversionDay::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous()) {
-        m_boundsSaved = false;
+    if (!event->spontaneous())
         FormActivate();
-    }
     QDialog::showEvent(event);
-}
-
-void TFInversionDay::closeEvent(QCloseEvent *event)
-{
-    saveBounds();
-    QDialog::closeEvent(event);
-}
-
-void TFInversionDay::done(int result)
-{
-    saveBounds();
-    QDialog::done(result);
 }
 
 void TFInversionDay::applyRights()

@@ -67,20 +67,16 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
 
 private:
     void applyRights();
     void showLists();
-    void saveBounds();
 
     InverseDays m_days;
     std::array<QListWidget *, kDayLists> m_lists{};
     std::array<QLineEdit *, kDayLists> m_names{};
     bool m_editable = false;
     bool m_loaded = false;
-    bool m_boundsSaved = false;
 };
 
 } // namespace tariffs

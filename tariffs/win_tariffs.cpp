@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
-#include "app/temptmp.h"
+#include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 #include "tariffs/tariffstore.h"
@@ -207,26 +207,11 @@ TFtariffs::TFtariffs(QWidget *parent) : QDialog(parent)
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 
     resize(1040, 600);
-    {
-        TTempTmp store(this);
-        store.RestoreBounds(40);
-    }
+    KeepWindowBounds(this);
     applyRights();
 }
 
-TFtariffs::~TFtariffs()
-{
-    saveBounds();
-}
-
-void TFtariffs::saveBounds()
-{
-    if (m_boundsSaved)
-        return;
-    m_boundsSaved = true;
-    TTempTmp store(this);
-    store.SaveBounds();
-}
+TFtariffs::~TFtariffs() = default;
 
 void TFtariffs::applyRights()
 {
@@ -239,23 +224,9 @@ void TFtariffs::applyRights()
 
 void TFtariffs::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous()) {
-        m_boundsSaved = false;
+    if (!event->spontaneous())
         FormActivate();
-    }
     QDialog::showEvent(event);
-}
-
-void TFtariffs::closeEvent(QCloseEvent *event)
-{
-    saveBounds();
-    QDialog::closeEvent(event);
-}
-
-void TFtariffs::done(int result)
-{
-    saveBounds();
-    QDialog::done(result);
 }
 
 void TFtariffs::FormActivate()

@@ -84,20 +84,16 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
 
 private:
     void applyRights();
     void tariffNameEdited(int id, const QString &text);
-    void saveBounds();
 
     TariffSchedule m_schedule;
     std::array<QLineEdit *, kTariffCount> m_nameEdits{};
     bool m_editable = false;
     bool m_loaded = false;       // the last loading finished without error
     bool m_refreshing = false;
-    bool m_boundsSaved = false;
 };
 
 } // namespace tariffs

@@ -54,8 +54,6 @@ struct JournalFixture {
 
 } // namespace
 
-#define REQUIRE_FIXTURE(f) QVERIFY2((f).ok(), qPrintable((f).db.errorString()))
-
 class TestJournal : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -72,7 +70,7 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, stored);
         JournalFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         const QDateTime t(QDate(2004, 2, 1), QTime(10, 30, 15));
         QVERIFY(AddAction("10000001", t, 7, 1, -10, value));
         QCOMPARE(f.rows("SELECT TMA, PAR_VALUE, PAR_ACTION, PAR_COLOR, TABNUM FROM ACTION"),
@@ -89,7 +87,7 @@ private Q_SLOTS:
     void failingAddActionRollsBack()
     {
         JournalFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.exec("DROP TABLE ACTION");
         f.exec("INSERT INTO ON_LINE (GATE_ID, RETURN_) VALUES ('pending', NULL)");
         ui::ScriptedPrompts prompts;
@@ -103,7 +101,7 @@ private Q_SLOTS:
     void notifyOnLineAppendsToEveryGate()
     {
         JournalFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.exec("DELETE FROM ON_LINE");
         f.exec("INSERT INTO ON_LINE (GATE_ID, RETURN_) VALUES ('1', NULL)");
         f.exec("INSERT INTO ON_LINE (GATE_ID, RETURN_) VALUES ('2', ',OLD')");
@@ -120,7 +118,7 @@ private Q_SLOTS:
     void readOnlySkipsWrites()
     {
         JournalFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.exec("DELETE FROM ON_LINE");
         f.exec("INSERT INTO ON_LINE (GATE_ID, RETURN_) VALUES ('1', NULL)");
         f.base->ADatabase.commit();

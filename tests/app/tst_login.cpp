@@ -118,8 +118,6 @@ bool loadIntoSessionUser(db::Query &row)
 
 } // namespace
 
-#define REQUIRE_FIXTURE(f) QVERIFY2((f).ok(), qPrintable((f).db.errorString()))
-
 class TestLogin : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -276,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(int, tabNum);
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.address = address;
         ui::ScriptedPrompts prompts;
         ui::PromptGuard guard(&prompts);
@@ -315,7 +313,7 @@ private Q_SLOTS:
     void failingStatementShowsError()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         db::Query q(&f.base->ADatabase);
         q.setSql("DROP TABLE USER_PSW");
         q.execute();
@@ -332,7 +330,7 @@ private Q_SLOTS:
     void failingStampDoesNotStopLogin()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         // a trigger refusing every change of USER_PSW, made beside the client
         if (testserver::postgres()) {
             const QString error = testserver::execIn(
@@ -375,7 +373,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, codes);
         QFETCH(QList<int>, flags);
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         f.setRights("ADM", codes);
         db::Query q(&f.base->ADatabase);
         q.setSql("UPDATE USER_GROUP SET ACTIONID = 77 WHERE ID = 'ADM'");
@@ -397,7 +395,7 @@ private Q_SLOTS:
     void commandLineLogsInWithoutDialog()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         ui::ScriptedPrompts prompts;
         ui::PromptGuard guard(&prompts);
         TNoteLogin dlg;
@@ -416,7 +414,7 @@ private Q_SLOTS:
     void commandLineRefusedShowsDialog()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         ini::IniFile temp(TempTmpPath());
         temp.writeString("Login", "NAME", "petr");
         QVERIFY(temp.save());
@@ -454,7 +452,7 @@ private Q_SLOTS:
     void dialogLogin()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         {
             ini::IniFile temp(TempTmpPath());
             temp.writeString("Login", "NAME", QString::fromUtf8("petr"));
@@ -512,7 +510,7 @@ private Q_SLOTS:
     void userCommand()
     {
         LoginFixture f;
-        REQUIRE_FIXTURE(f);
+        REQUIRE_DB(f);
         QString inText = "typed secret\n";
         QTextStream in(&inText);
         QString outText, errText;

@@ -3,7 +3,7 @@
 // refused deletes, a rejected post, mirroring and read-only operation.
 
 #include "comm/win_gridwindows.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
@@ -39,8 +39,6 @@ QStringList names(const grid::LookupList &l)
 
 } // namespace
 
-#define REQUIRE_FIXTURE(f) QVERIFY2((f).ok(), qPrintable((f).error))
-
 class TestWinGridWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -61,7 +59,7 @@ private Q_SLOTS:
 void TestWinGridWindows::captionsAndTitles()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     const auto titles = [](grid::TGridForm &w) {
         QStringList t;
         for (const grid::Column &c : w.model->columns())
@@ -113,7 +111,7 @@ void TestWinGridWindows::keyedWindowsCrud()
     QFETCH(QString, table);
     QFETCH(QString, key);
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec(QStringLiteral("DELETE FROM %1").arg(table));
     std::unique_ptr<grid::TGridForm> w;
     if (window == 0) w = std::make_unique<TFTimeoutQP>();
@@ -127,7 +125,7 @@ void TestWinGridWindows::keyedWindowsCrud()
 void TestWinGridWindows::timeParamsReadAgainAfterPost()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("DELETE FROM C_COUNT_TYPE");
     f.exec("INSERT INTO C_COUNT_TYPE (ID_COUNT_TYPE, NAME, PROTOCOL_REAL) VALUES (1, 'a', 10)");
     f.exec("INSERT INTO C_COUNT_TYPE (ID_COUNT_TYPE, NAME, PROTOCOL_REAL) VALUES (2, 'b', 20)");
@@ -165,7 +163,7 @@ void TestWinGridWindows::usedRowsNotDeleted()
     QFETCH(QString, setup);
     QFETCH(QString, named);
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     for (const QString &s : setup.split(';'))
         f.exec(s);
     std::unique_ptr<grid::TGridForm> w;
@@ -181,7 +179,7 @@ void TestWinGridWindows::usedRowsNotDeleted()
 void TestWinGridWindows::standbyLookupsAndRequiredLinks()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "УТМ резерв", 105);
     addDevice(f, 2, "Счетчик", 7);
     addLinks(f);
@@ -219,7 +217,7 @@ void TestWinGridWindows::standbyLookupsAndRequiredLinks()
 void TestWinGridWindows::retransmissionSourcesAndTargets()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "Верхний", 1041);
     addDevice(f, 2, "Нижний", 7);
     TFRetrASDU w;
@@ -245,7 +243,7 @@ void TestWinGridWindows::retransmissionSourcesAndTargets()
 void TestWinGridWindows::directionsOnlyForPanels()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "ПУ-1", 7, 1);
     addDevice(f, 2, "Счетчик", 7, 0);
     TFDirectTarvel w;
@@ -268,7 +266,7 @@ void TestWinGridWindows::directionsOnlyForPanels()
 void TestWinGridWindows::keylessRejectedPostKeepsEdit()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "ПУ-1", 7, 1);
     f.exec("INSERT INTO C_PU_PU (ID_COUNT, NAME, NDIRECT) VALUES (1, 'A', '1')");
     TFDirectTarvel w;
@@ -288,7 +286,7 @@ void TestWinGridWindows::keylessRejectedPostKeepsEdit()
 void TestWinGridWindows::mirroredKeylessEdit()
 {
     GridFixture f(true);
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     QVERIFY(MirrorWrites);
     f.execBoth("INSERT INTO C_COUNTS (ID_COUNT, NAME, ID_COUNT_TYPE) VALUES (1, 'Верхний', 1041)");
     f.execBoth("INSERT INTO C_COUNTS (ID_COUNT, NAME) VALUES (2, 'Нижний')");
@@ -309,7 +307,7 @@ void TestWinGridWindows::mirroredKeylessEdit()
 void TestWinGridWindows::readOnlyOperation()
 {
     GridFixture f(false, 5);
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     QVERIFY(!WriteEnabled);
     TFTimeoutQP w;
     QVERIFY(w.FormActivate());

@@ -6,7 +6,7 @@
 #include "comm/win_portdialogs.h"
 #include "comm/win_qpport.h"
 #include "comm/windows.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 #include "structure/folv.h"
 
 #include <QtCore/QCoreApplication>
@@ -20,8 +20,6 @@
 #include <QtWidgets/QToolButton>
 
 using comm::SerialPortSettings;
-
-#define REQUIRE_FIXTURE(f) QVERIFY2((f).ok(), qPrintable((f).error))
 
 namespace {
 
@@ -83,7 +81,7 @@ private Q_SLOTS:
 void TestWinQpPort::captions()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     TFQP_Port w;
     QCOMPARE(w.windowTitle(), QString("Настройка точек опроса и портов"));
     QCOMPARE(w.btExit->text(), QString("Выход     "));
@@ -159,7 +157,7 @@ void TestWinQpPort::serialDialogParse()
 void TestWinQpPort::addPortAndEditSerial()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("DELETE FROM C_PORT");
     TFQP_Port w;
     QVERIFY(w.FormActivate());
@@ -249,7 +247,7 @@ void TestWinQpPort::tcpAddresses()
     QFETCH(bool, okEnabled);
     QFETCH(QString, stored);
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("DELETE FROM C_PORT");
     TFQP_Port w;
     QVERIFY(w.FormActivate());
@@ -278,7 +276,7 @@ void TestWinQpPort::tcpAddresses()
 void TestWinQpPort::unchangedParamsNotPosted()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("DELETE FROM C_PORT");
     f.exec("INSERT INTO C_PORT (ID_PORT, ID_PORT_TYPE, PORT_PARAM, ID_SRV_PPD) VALUES (1, 1, '5~57600~7~O~2~1~1', 1)");
     TFQP_Port w;
@@ -304,7 +302,7 @@ void TestWinQpPort::unchangedParamsNotPosted()
 void TestWinQpPort::modemDialogueOfLinks()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("DELETE FROM C_PORT");
     f.exec("INSERT INTO C_PORT (ID_PORT, ID_PORT_TYPE, PORT_PARAM) VALUES (1, 2, '1~9600~8~N~0~0~0')");
     f.exec("INSERT INTO C_PORT (ID_PORT, ID_PORT_TYPE, PORT_PARAM) VALUES (2, 1, '2~9600~8~N~0~0~0')");
@@ -345,7 +343,7 @@ void TestWinQpPort::modemDialogueOfLinks()
 void TestWinQpPort::failingPortKindQuery()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("INSERT INTO C_QP_PORT (ID_QP_PORT, ID_QUESTION_POINT, COMMANDTIMEOUT) VALUES (1, 1, 0)");
     TFQP_Port w;
     QVERIFY(w.FormActivate());
@@ -363,7 +361,7 @@ void TestWinQpPort::failingPortKindQuery()
 void TestWinQpPort::readOnlyWithoutRight()
 {
     GridFixture f(false, 0, false);
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("INSERT INTO C_PORT (ID_PORT, ID_PORT_TYPE, PORT_PARAM) VALUES (1, 1, '1~9600~8~N~0~0~0')");
     TFQP_Port w;
     QVERIFY(w.FormActivate());

@@ -9,7 +9,7 @@
 #include "devices/editcount.h"
 #include "devices/editrealtype.h"
 #include "devices/transformers.h"
-#include "gridtestfixture.h"
+#include "support/gridtestfixture.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
@@ -57,8 +57,6 @@ void addPoint(GridFixture &f, int idPoint, const QString &name, int idCount)
 
 } // namespace
 
-#define REQUIRE_FIXTURE(f) QVERIFY2((f).ok(), qPrintable((f).error))
-
 class TestDeviceWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -84,7 +82,7 @@ private Q_SLOTS:
 void TestDeviceWindows::captionsAndTitles()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     TFEditCount ec;
     QCOMPARE(ec.windowTitle(), QString("Изменить параметры устройства"));
     QCOMPARE(ec.model->columnCount(), 41);
@@ -130,7 +128,7 @@ void TestDeviceWindows::transformerFamilyCrud()
     QFETCH(QString, key);
     QFETCH(QString, textTitle);
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     auto w = makeWindow(window);
     checkGridWindowCrud(f, *w, table, key, textTitle);
 }
@@ -138,7 +136,7 @@ void TestDeviceWindows::transformerFamilyCrud()
 void TestDeviceWindows::transformerLookupsAndFlags()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (1, 'A')");
     f.exec("INSERT INTO C_TRANS_CURRENT_TYPE (ID_TRANS_CURRENT_TYPE, NAME) VALUES (4, 'TT-10')");
     f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, NUM_) VALUES (7, 'Фидер 7', 1)");
@@ -188,7 +186,7 @@ void TestDeviceWindows::usedTypeOrPhaseNotDeleted()
     QFETCH(QString, setup);
     QFETCH(QString, named);
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     for (const QString &s : setup.split(';'))
         f.exec(s);
     auto w = makeWindow(window);
@@ -207,7 +205,7 @@ void TestDeviceWindows::usedTypeOrPhaseNotDeleted()
 void TestDeviceWindows::editCountEditsDevices()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("INSERT INTO C_COUNT_TYPE (ID_COUNT_TYPE, NAME) VALUES (3, 'v3.1')");
     addDevice(f, 1, "Счетчик Б", 104, "PASSWORD_='rd-secret'");
     addDevice(f, 2, "Счетчик А", 2);
@@ -254,7 +252,7 @@ void TestDeviceWindows::editCountEditsDevices()
 void TestDeviceWindows::editCountRejectedPost()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "A");
     addDevice(f, 2, "B");
     TFEditCount w;
@@ -275,7 +273,7 @@ void TestDeviceWindows::editCountRejectedPost()
 void TestDeviceWindows::editCountPointStatement()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "A");
     addDevice(f, 2, "B");
     addDevice(f, 3, "C");
@@ -294,7 +292,7 @@ void TestDeviceWindows::editCountPointStatement()
 void TestDeviceWindows::mirroredEditLandsOnBoth()
 {
     GridFixture f(true);
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     QVERIFY(MirrorWrites);
     f.execBoth("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (1, 'A')");
     f.execBoth("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (2, 'B')");
@@ -337,7 +335,7 @@ void TestDeviceWindows::readOnlyOperation()
     QFETCH(int, ro);
     QFETCH(bool, right);
     GridFixture f(false, ro, right);
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     QCOMPARE(WriteEnabled, ro == 0);
     f.db.session().logOn();   // write the seed row past the read-only wrappers
     f.db.exec("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (1, 'A')");
@@ -359,7 +357,7 @@ void TestDeviceWindows::readOnlyOperation()
 void TestDeviceWindows::delCounterRefusesUsedDevices()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "В точке");
     addDevice(f, 2, "Свободный");
     addDevice(f, 3, "Ретранслятор");
@@ -385,7 +383,7 @@ void TestDeviceWindows::delCounterRefusesUsedDevices()
 void TestDeviceWindows::realTypeAddAndDelete()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("DELETE FROM C_COUNT_REAL_TYPE");
     TFEdit_Real_Type w;
     QVERIFY(w.FormActivate());
@@ -417,7 +415,7 @@ void TestDeviceWindows::realTypeAddAndDelete()
 void TestDeviceWindows::pendingChoicesSurviveActivation()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     addDevice(f, 1, "A");
     TFDelCounter d;
     QVERIFY(d.FormActivate());
@@ -445,7 +443,7 @@ void TestDeviceWindows::pendingChoicesSurviveActivation()
 void TestDeviceWindows::menuItemsOpenTheWindows()
 {
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     devices::registerWindows();
     comm::registerWindows();
     structure::TFolv w(nullptr);
@@ -472,7 +470,7 @@ void TestDeviceWindows::screenshots()
     if (dir.isEmpty())
         QSKIP("ZOLV_SHOT_DIR not set");
     GridFixture f;
-    REQUIRE_FIXTURE(f);
+    REQUIRE_DB(f);
     f.exec("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (1, 'A')");
     f.exec("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (2, 'B')");
     f.exec("INSERT INTO C_TRANS_VOLTAGE_TYPE (ID_TRANS_VOLTAGE_TYPE, NAME) VALUES (1, 'НАМИ-10')");

@@ -16,8 +16,6 @@
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 const QDate kDay(2024, 3, 5);

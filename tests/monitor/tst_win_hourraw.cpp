@@ -25,8 +25,6 @@
 #include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QTreeWidget>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 const QDate kDay(2024, 3, 5);

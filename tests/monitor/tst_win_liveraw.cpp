@@ -29,8 +29,6 @@
 
 #include <memory>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 using monitor::LiveIcon;
 
 namespace {

@@ -43,7 +43,8 @@ private:
     static QList<Statement> statements()
     {
         QList<Statement> out;
-        QFile f(QFINDTESTDATA("data/statements.txt"));
+        // QFINDTESTDATA looks in the tests folder.
+        QFile f(QFINDTESTDATA("platform/data/statements.txt"));
         if (!f.open(QIODevice::ReadOnly))
             return out;
         const QString all = QString::fromUtf8(f.readAll());

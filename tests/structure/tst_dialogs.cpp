@@ -23,8 +23,6 @@
 
 using namespace structure;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }

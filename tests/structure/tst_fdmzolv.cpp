@@ -15,8 +15,6 @@
 
 using namespace structure;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 // The tree as indented text lines; placeholders show as "Fiction".

@@ -26,8 +26,6 @@
 
 using namespace structure;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 // The node reached by texts from the root, loading lazy levels on the way.

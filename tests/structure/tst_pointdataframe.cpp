@@ -20,8 +20,6 @@
 
 using namespace structure;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 const QDate kDay(2026, 3, 10);

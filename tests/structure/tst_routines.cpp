@@ -12,8 +12,6 @@
 
 using namespace structure;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 // Parameters: 1 energy (kind 195 -> ID_TYPE 2), 2 kind without a NAME_KND

@@ -24,6 +24,26 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariant>
 
+// REQUIRE_DB(f): ends the test function unless the fixture f has a usable
+// database, naming the fixture's error. f has ok() and either error(), an
+// error text member or a TestDb member db.
+#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable(::testsupport::fixtureError(f)))
+
+namespace testsupport {
+
+template <class Fixture>
+QString fixtureError(const Fixture &f)
+{
+    if constexpr (requires { f.error(); })
+        return f.error();
+    else if constexpr (requires { f.error.isEmpty(); })
+        return f.error;
+    else
+        return f.db.errorString();
+}
+
+} // namespace testsupport
+
 class TestDb {
 public:
     TestDb();

@@ -20,8 +20,6 @@
 
 using namespace tariffs;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
-
 namespace {
 
 // Types text into a widget key by key (QTest::keyClicks takes Latin-1 only).
