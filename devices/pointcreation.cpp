@@ -4,7 +4,7 @@
 #include "app/notequery.h"
 #include "app/oraclebase.h"
 #include "devices/countcreation.h"
-#include "devices/saveunit.h"
+#include "app/writeunit.h"
 
 #include <QtCore/QSet>
 
@@ -436,7 +436,7 @@ CreateOutcome createPoint(const PointDraft &draft, int maxAttempts, const std::f
             const PointPlan &plan = std::get<PointPlan>(built);
             if (afterPlanning)
                 afterPlanning(out.attempts);
-            SaveUnit unit;
+            TWriteUnit unit;
             unit.execute(plan.pointInsert);
             if (std::optional<Refusal> taken = takenDevice(draft)) {
                 out.refusal = taken;

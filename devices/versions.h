@@ -3,7 +3,7 @@
 // the statements of creating a version, changing its parameters and
 // deleting it, with the checks that keep points and devices consistent.
 // Reads go through the query wrappers on the main session and throw
-// db::DbError; writes are returned as plans for one SaveUnit.
+// db::DbError; writes are returned as plans for one TWriteUnit (app/writeunit.h).
 
 #include "platform/db/statement.h"
 

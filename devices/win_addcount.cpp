@@ -3,7 +3,7 @@
 #include "app/erroraform.h"
 #include "app/temptmp.h"
 #include "devices/lookupcombo.h"
-#include "devices/saveunit.h"
+#include "app/writeunit.h"
 #include "devices/versions.h"
 #include "platform/ui/prompt.h"
 
@@ -298,7 +298,7 @@ bool TFAddCount::tbAddCountClick()
         return false;
     }
     try {
-        runPlan({std::get<db::Statement>(s)});
+        ExecutePlan({std::get<db::Statement>(s)});
     } catch (const db::DbError &e) {
         ShowOraError(e.message, e.statement);
         return false;   // the window stays with what was typed
@@ -317,7 +317,7 @@ bool TFAddCount::SpeedButton1Click()
         return false;
     bool written = true;
     try {
-        runPlan({addConditionStatement(name)});
+        ExecutePlan({addConditionStatement(name)});
     } catch (const db::DbError &e) {
         ShowOraError(e.message, e.statement);
         written = false;

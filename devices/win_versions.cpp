@@ -3,7 +3,7 @@
 #include "app/erroraform.h"
 #include "app/temptmp.h"
 #include "devices/lookupcombo.h"
-#include "devices/saveunit.h"
+#include "app/writeunit.h"
 #include "platform/ui/prompt.h"
 #include "structure/routines.h"
 
@@ -67,7 +67,7 @@ QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> left, std::initializ
 bool runShowing(const QList<db::Statement> &plan)
 {
     try {
-        runPlan(plan);
+        ExecutePlan(plan);
         return true;
     } catch (const db::DbError &e) {
         ShowOraError(e.message, e.statement);
