@@ -4,6 +4,8 @@
 
 #include "comm/windows.h"
 
+#include "app/sessionuser.h"
+#include "comm/win_chanelcontrol.h"
 #include "comm/win_gridwindows.h"
 #include "comm/win_qpport.h"
 #include "structure/folv.h"
@@ -69,6 +71,12 @@ void registerWindows()
     TFolv::registerAction(QStringLiteral("miStandby"), [](TFolv &w) { openTFStandby(&w); });
     TFolv::registerAction(QStringLiteral("miRetrAsdu"), [](TFolv &w) { openTFRetrASDU(&w); });
     TFolv::registerAction(QStringLiteral("miDirections"), [](TFolv &w) { openTFDirectTarvel(&w); });
+    // The toolbar shows the button only with the configuration right; the
+    // opener checks it again.
+    TFolv::registerAction(QStringLiteral("tbControlChanel"), [](TFolv &w) {
+        if (SessionUser().HasRight(RightConfiguration))
+            w.runModal(*chanelControlWindow(&w));
+    });
 }
 
 } // namespace comm

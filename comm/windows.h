@@ -16,7 +16,8 @@ void openTFRetrASDU(QWidget *parent); // shown without blocking
 int openTFDirectTarvel(QWidget *parent);
 
 // Registers the openers with miCommunications, miTimeouts, miTimeParams,
-// miStandby, miRetrAsdu and miDirections of the main window.
+// miStandby, miRetrAsdu and miDirections of the main window, and channel
+// control with tbControlChanel.
 void registerWindows();
 
 } // namespace comm
