@@ -7,6 +7,7 @@
 #include "app/sessionuser.h"
 #include "comm/win_chanelcontrol.h"
 #include "comm/win_gridwindows.h"
+#include "comm/win_hardcounts.h"
 #include "comm/win_qpport.h"
 #include "structure/folv.h"
 
@@ -76,6 +77,11 @@ void registerWindows()
     TFolv::registerAction(QStringLiteral("tbControlChanel"), [](TFolv &w) {
         if (SessionUser().HasRight(RightConfiguration))
             w.runModal(*chanelControlWindow(&w));
+    });
+    TFolv::registerAction(QStringLiteral("miHardCounts"), [](TFolv &w) {
+        TfHardCountsCommander *window = hardCountsWindow(&w);
+        window->runModal = w.runModal;
+        w.runModal(*window);
     });
 }
 

@@ -16,8 +16,8 @@ void openTFRetrASDU(QWidget *parent); // shown without blocking
 int openTFDirectTarvel(QWidget *parent);
 
 // Registers the openers with miCommunications, miTimeouts, miTimeParams,
-// miStandby, miRetrAsdu and miDirections of the main window, and channel
-// control with tbControlChanel.
+// miStandby, miRetrAsdu and miDirections of the main window, channel
+// control with tbControlChanel and the meter data bindings with miHardCounts.
 void registerWindows();
 
 } // namespace comm

@@ -286,6 +286,7 @@ void TFolv::buildMenus()
         runModal(window);
     });
     addItem(miConfig, "miProfiles", QStringLiteral("Профили опроса"), true);
+    addItem(miConfig, "miHardCounts", QStringLiteral("Привязка данных со счетчиков к ячейке вельмар."), true);
     addItem(miConfig, "miCommunications", QStringLiteral("Коммуникации"), true);
     addItem(miConfig, "miTimeouts", QStringLiteral("Изменение тайм-аутов точек опроса"), true);
     addItem(miConfig, "miTimeParams", QStringLiteral("Изменение временных параметров"), true);
