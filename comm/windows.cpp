@@ -6,6 +6,7 @@
 
 #include "app/sessionuser.h"
 #include "comm/win_chanelcontrol.h"
+#include "comm/win_countform.h"
 #include "comm/win_gridwindows.h"
 #include "comm/win_hardcounts.h"
 #include "comm/win_qpport.h"
@@ -78,6 +79,7 @@ void registerWindows()
         if (SessionUser().HasRight(RightConfiguration))
             w.runModal(*chanelControlWindow(&w));
     });
+    TFolv::registerAction(QStringLiteral("miProfiles"), [](TFolv &w) { w.runModal(*countTFormWindow(&w)); });
     TFolv::registerAction(QStringLiteral("miHardCounts"), [](TFolv &w) {
         TfHardCountsCommander *window = hardCountsWindow(&w);
         window->runModal = w.runModal;

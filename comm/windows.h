@@ -17,7 +17,8 @@ int openTFDirectTarvel(QWidget *parent);
 
 // Registers the openers with miCommunications, miTimeouts, miTimeParams,
 // miStandby, miRetrAsdu and miDirections of the main window, channel
-// control with tbControlChanel and the meter data bindings with miHardCounts.
+// control with tbControlChanel, the device commands with miProfiles and the
+// meter data bindings with miHardCounts.
 void registerWindows();
 
 } // namespace comm

@@ -115,7 +115,7 @@ void TGridModel::open()
     m_editRow = -1;
     try {
         auto q = std::make_unique<db::Query>(m_exec->readSession());
-        q->setSql(m_sql);
+        applyStatement(*q, Statement{m_sql, m_vars});
         q->execute();
         m_fields.clear();
         m_dateField.clear();
@@ -392,6 +392,8 @@ bool TGridModel::insertRecord(int beforeRow)
         return refuseReadOnly();
     if (!m_allowInsert || !checkBrowseMode())
         return false;
+    if (beforeInsert && !beforeInsert())
+        return false;
     if (beforeRow < 0 || beforeRow > int(m_rows.size())) {
         fetchAll();
         beforeRow = int(m_rows.size());
@@ -522,6 +524,10 @@ bool TGridModel::post()
     if (isReadOnly()) {
         // Nothing is written: say so and keep the row as edited.
         return refuseReadOnly();
+    }
+    if (discardOnPost && discardOnPost(row)) {
+        cancel();
+        return true;
     }
     Row &r = m_rows[size_t(row)];
     for (int c = 0; c < m_columns.size(); ++c) {

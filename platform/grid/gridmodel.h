@@ -45,6 +45,9 @@ public:
     Executor *executor() const { return m_exec; }
     void setSql(const QString &sql);
     QString sql() const { return m_sql; }
+    // Bind variables of the query, declared and set at every open.
+    void setVariables(const QList<Bind> &binds) { m_vars = binds; }
+    const QList<Bind> &variables() const { return m_vars; }
     // The table that posts write to, and its key columns (none: rows are
     // found by all their original values).
     void setTable(const QString &table, const QStringList &keyFields = {});
@@ -76,7 +79,9 @@ public:
     bool confirmDelete = true;        // ask "Удалить запись?" before a delete
 
     // Hooks of the window.
+    std::function<bool()> beforeInsert;                   // false refuses a new row (the hook says why)
     std::function<void(int row)> onNewRecord;             // defaults of a new row (keys...)
+    std::function<bool(int row)> discardOnPost;           // true: the post drops the row silently
     std::function<QString(int row)> beforePost;           // non-empty text refuses the post
     std::function<QString(int row)> beforeDelete;         // non-empty text refuses the delete
     std::function<void(int row)> afterPost;
@@ -151,6 +156,7 @@ private:
 
     Executor *m_exec = nullptr;
     QString m_sql, m_table;
+    QList<Bind> m_vars;
     QStringList m_keys, m_tableFieldsWanted;
     QList<Column> m_columns;
     QVector<int> m_colField;           // field index of each column, -1 none
