@@ -880,10 +880,16 @@ void Builder::substation(int s)
         }
         if (gateway && p <= 2)
             iRetr->row({gateway, 1 + s, meter, 1 + p});
-        if (p <= 2)
-            iHardCmd->row({meter, m_commandsOfVersion.value(version).value(0),
-                           QStringLiteral("2%1%2").arg(controller, 5, 16, QLatin1Char('0')).arg(p, 4, 16, QLatin1Char('0')).toUpper(),
+        if (p <= 2) {
+            // the input meters feed a cell of the controller, which has a signal of its own
+            const QString cell =
+                QStringLiteral("2%1%2").arg(controller, 5, 16, QLatin1Char('0')).arg(p, 4, 16, QLatin1Char('0')).toUpper();
+            iHardCmd->row({meter, m_commandsOfVersion.value(version).value(0), cell,
                            QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1800, 0});
+            const QString cellSignal = newSignal(cp, 101, QStringLiteral("Ячейка КП: A+ ") + pointName,
+                                                 int(p == 1 ? bayT1 : bayT2));
+            iHard->row({cellSignal, cell, 0});
+        }
         // current transformers on every odd point, three phases on the inputs
         if (p % 2 == 1 || p <= 2) {
             const int phases = p <= 2 ? 3 : 1;

@@ -145,7 +145,8 @@ void PollingSimulator::loadConfiguration()
             db::Query q(&m_session);
             prepare(q,
                     QStringLiteral("SELECT DISTINCT C_POINTS_COUNTS.ID_PC, C_POINTS_COUNTS.ID_COUNT, C_POINTS_COUNTS.ID_POINT,\n"
-                                   "       C_POINTS_COUNTS.TMA, C_COUNTS.ID_COUNT_TYPE, C_POINTS.CP\n"
+                                   "       C_POINTS_COUNTS.TMA, C_COUNTS.ID_COUNT_TYPE, C_POINTS.CP,\n"
+                                   "       C_POINTS.ID_QUESTION_POINT\n"
                                    "  FROM C_POINTS_COUNTS, C_COUNTS, C_POINTS, C_QP_PORT, C_PORT\n"
                                    " WHERE C_POINTS_COUNTS.ID_COUNT = C_COUNTS.ID_COUNT\n"
                                    "   AND C_POINTS_COUNTS.ID_POINT = C_POINTS.ID_POINT\n"
@@ -163,6 +164,7 @@ void PollingSimulator::loadConfiguration()
                 l.linkTma = q.fieldAsString(3).trimmed();
                 l.version = int(q.fieldAsInteger(4));
                 l.commandName = commandOfVersion.value(l.version, QStringLiteral("Опрос"));
+                l.idQuestionPoint = q.fieldAsInteger(6);
                 const QString cp = q.fieldAsString(5);
                 cps.insert(cp);
                 if (l.version == 7 && plannedLiveFailure(l.idCount) > 0)
@@ -178,9 +180,8 @@ void PollingSimulator::loadConfiguration()
             for (; !q.eof(); q.next())
                 handledByPolls.insert(q.fieldAsString(0));
         }
-        for (const Link &l : std::as_const(m_links))
-            if (!l.linkTma.isEmpty())
-                handledByPolls.insert(l.linkTma);
+        readLinkStates();
+        handledByPolls.unite(m_polledSignals);
         m_tmSignals.clear();
         {
             db::Query q(&m_session);
@@ -356,6 +357,15 @@ QString PollingSimulator::answerFor(const Pending &p, const QDateTime &now, int 
         *code = planned;
         return QString();
     }
+    // Only the commands of the device's own version are known to it.
+    const QVariant known = scalar(m_session,
+                                  QStringLiteral("SELECT ID_COMMANDER FROM C_COMMANDER\n"
+                                                 " WHERE ID_COMMANDER = :CMD AND ID_COUNT_TYPE = :VER"),
+                                  {{"CMD", p.idCommander}, {"VER", version.toInt()}});
+    if (!known.isValid() || known.isNull()) {
+        *code = 10;
+        return QString();
+    }
     const QString command = p.command.trimmed();
     if (version.toInt() == 7) {
         const LiveResult r = controllerResult(p.idCount, int(p.idCount & 0xFF), command, now, p.workDate);
@@ -418,6 +428,34 @@ QString PollingSimulator::answerFor(const Pending &p, const QDateTime &now, int 
             items << PlainItem{QStringLiteral("ACTION"), now, QStringLiteral("0")};
         return plainAnswerFitting(items, 4000);
     }
+    // Any other command: the parameters its formulas name, in their order.
+    QStringList formulaParams;
+    {
+        db::Query q(&m_session);
+        prepare(q,
+                QStringLiteral("SELECT PARMETER FROM C_COM_FORMULA WHERE IDCOMMAND = :CMD AND ID_COUNT_TYPE = :VER\n"
+                               " ORDER BY N_ID"),
+                {{"CMD", p.idCommander}, {"VER", version.toInt()}});
+        q.execute();
+        for (; !q.eof(); q.next())
+            if (!q.fieldAsString(0).trimmed().isEmpty())
+                formulaParams << q.fieldAsString(0).trimmed();
+    }
+    for (const QString &name : std::as_const(formulaParams)) {
+        QString value;
+        for (const Param &par : params) {
+            if (par.name != name)
+                continue;
+            value = par.kind == 195 ? QString::number(hourlyEnergy(par.tma, hourFloor(now)), 'f', 3)
+                                    : QString::number(measuredValue(par.tma, par.kind, now), 'f', 2);
+            break;
+        }
+        if (value.isEmpty())
+            value = QString::number(measuredValue(QStringLiteral("C%1%2").arg(p.idCount).arg(name), 101, now), 'f', 2);
+        items << PlainItem{name, now, value};
+    }
+    if (!items.isEmpty())
+        return plainAnswer(items);
     *code = 10;   // not a command this server knows
     return QString();
 }
@@ -574,8 +612,15 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
          QStringLiteral("INSERT INTO C_POINTS_STAT (ID_PC, PAR_DATE_TIME, QUALITY, NAME_COMMAND) VALUES (:PC, :DT, :Q, :CMD)"),
          {{"PC", link.idPc}, {"DT", now}, {"Q", code}, {"CMD", link.commandName.left(60)}});
     ++m_stats.exchanges;
-    if (!link.linkTma.isEmpty())
-        updateSignal(link.linkTma, code == 0 ? 1 : 0, now, 0);
+    const QString linkTma = m_linkTmaOfPc.value(link.idPc);
+    if (!linkTma.isEmpty())
+        updateSignal(linkTma, code == 0 ? 1 : 0, now, 0);
+    if (code == 0 && !m_channelAnswered.contains(link.idQuestionPoint)) {
+        m_channelAnswered.insert(link.idQuestionPoint);
+        const QString channel = m_channelTma.value(link.idQuestionPoint);
+        if (!channel.isEmpty())
+            updateSignal(channel, 1, now, 0);
+    }
     if (code == 0)
         exec(m_session, QStringLiteral("UPDATE C_POINTS_COUNTS SET PAR_DATE_TIME_C = :DT WHERE ID_PC = :PC"),
              {{"DT", now}, {"PC", link.idPc}});
@@ -612,6 +657,7 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
     }
     const QDateTime backfill = now.addDays(-m_options.backfillDays);
     const QDateTime oldest = now.addDays(-m_options.maxRereadDays);
+    QHash<QString, double> delivered;   // LITTLE_NAME -> the value read now
     for (const Param &p : params) {
         if (p.tma.isEmpty())
             continue;
@@ -667,7 +713,133 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
                                              : measuredValue(p.tma, p.kind, now);
         updateSignal(p.tma, current * factor, now, 0);
         writeSample(p.tma, now, current * factor, 0);
+        if (!delivered.contains(p.name))
+            delivered.insert(p.name, current * factor);
     }
+    if (code == 0)
+        writeCells(link, delivered, now);
+}
+
+void PollingSimulator::readLinkStates()
+{
+    m_linkTmaOfPc.clear();
+    m_channelTma.clear();
+    m_bindings.clear();
+    m_polledSignals.clear();
+    {
+        db::Query q(&m_session);
+        q.setSql(QStringLiteral("SELECT ID_PC, TMA FROM C_POINTS_COUNTS WHERE TMA IS NOT NULL"));
+        q.execute();
+        for (; !q.eof(); q.next()) {
+            const QString tma = q.fieldAsString(1).trimmed();
+            if (tma.isEmpty())
+                continue;
+            m_linkTmaOfPc.insert(q.fieldAsInteger(0), tma);
+            m_polledSignals.insert(tma);
+        }
+    }
+    {
+        db::Query q(&m_session);
+        q.setSql(QStringLiteral("SELECT ID_QUESTION_POINT, TMA FROM C_QUESTION_POINT WHERE TMA IS NOT NULL"));
+        q.execute();
+        for (; !q.eof(); q.next()) {
+            const QString tma = q.fieldAsString(1).trimmed();
+            if (tma.isEmpty())
+                continue;
+            m_channelTma.insert(q.fieldAsInteger(0), tma);
+            m_polledSignals.insert(tma);
+        }
+    }
+    {
+        db::Query q(&m_session);
+        q.setSql(QStringLiteral("SELECT ID_COUNT, ID_COMMANDER, H_TMA, PAR_DATE_TIME, INTERVALSEC, COMPLEXITY\n"
+                                "  FROM C_HARD_COUNTS_COMMANDER WHERE H_TMA IS NOT NULL"));
+        q.execute();
+        for (; !q.eof(); q.next())
+            m_bindings << CellBinding{q.fieldAsInteger(0), q.fieldAsInteger(1), q.fieldAsString(2).trimmed().toUpper(),
+                                      q.fieldIsNull(3) ? QDateTime() : q.fieldAsDate(3), int(q.fieldAsInteger(4)),
+                                      int(q.fieldAsInteger(5))};
+    }
+    // The signals of the bound cells: looked up again only when the cells change.
+    QStringList cells;
+    for (const CellBinding &b : std::as_const(m_bindings))
+        cells << b.cell;
+    cells.sort();
+    cells.removeDuplicates();
+    if (cells != m_boundCells) {
+        m_boundCells = cells;
+        m_cellSignals.clear();
+        db::Query q(&m_session);
+        for (const QString &cell : std::as_const(cells)) {
+            // The address as typed may use either case.
+            prepare(q, QStringLiteral("SELECT TMA FROM HARD_TMA WHERE H_TMA IN (:A, :B)"),
+                    {{"A", cell}, {"B", cell.toLower()}});
+            q.execute();
+            for (; !q.eof(); q.next())
+                m_cellSignals[cell] << q.fieldAsString(0);
+            q.close();
+        }
+    }
+    for (const QStringList &tmas : std::as_const(m_cellSignals))
+        for (const QString &tma : tmas)
+            m_polledSignals.insert(tma);
+}
+
+void PollingSimulator::writeCells(const Link &link, const QHash<QString, double> &delivered, const QDateTime &now)
+{
+    for (const CellBinding &b : std::as_const(m_bindings)) {
+        if (b.idCount != link.idCount || (b.from.isValid() && b.from > now))
+            continue;
+        const QString key = QStringLiteral("%1/%2/%3").arg(b.idCount).arg(b.idCommander).arg(b.cell);
+        const QDateTime last = m_cellWritten.value(key);
+        if (last.isValid() && last.secsTo(now) < qMax(0, b.intervalSec))
+            continue;
+        const QStringList cells = m_cellSignals.value(b.cell);
+        if (cells.isEmpty())
+            continue;
+        // The parameters the command delivers, in the order of its formulas.
+        QList<double> values;
+        {
+            db::Query q(&m_session);
+            prepare(q,
+                    QStringLiteral("SELECT PARMETER FROM C_COM_FORMULA WHERE IDCOMMAND = :CMD AND ID_COUNT_TYPE = :VER\n"
+                                   " ORDER BY N_ID"),
+                    {{"CMD", b.idCommander}, {"VER", link.version}});
+            q.execute();
+            for (; !q.eof(); q.next()) {
+                const auto it = delivered.constFind(q.fieldAsString(0));
+                if (it != delivered.constEnd())
+                    values << it.value();
+            }
+        }
+        if (values.isEmpty() && !delivered.isEmpty())
+            values << delivered.constBegin().value();
+        if (values.isEmpty())
+            continue;
+        double value = values.first();
+        if (b.complexity == 1) {
+            value = 0;
+            for (double v : std::as_const(values))
+                value += v;
+        }
+        for (const QString &tma : cells) {
+            updateSignal(tma, value, now, 0);
+            ++m_cellUpdates;
+        }
+        m_cellWritten.insert(key, now);
+    }
+}
+
+void PollingSimulator::closeChannelRound(const QDateTime &now)
+{
+    // Polling points none of whose devices answered in the pass.
+    QSet<qint64> polled;
+    for (const Link &l : std::as_const(m_links))
+        polled.insert(l.idQuestionPoint);
+    for (auto it = m_channelTma.cbegin(); it != m_channelTma.cend(); ++it)
+        if (polled.contains(it.key()) && !m_channelAnswered.contains(it.key()))
+            updateSignal(it.value(), 0, now, 0);
+    m_channelAnswered.clear();
 }
 
 int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
@@ -676,16 +848,18 @@ int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
         return 0;
     QElapsedTimer budget;
     budget.start();
+    guarded(QStringLiteral("link states and bindings"), [&] { readLinkStates(); });
     int done = 0;
     while (done < maxLinks && done < m_links.size()) {
         if (m_nextLink >= m_links.size())
             m_nextLink = 0;
         const Link link = m_links.at(m_nextLink++);
+        guarded(QStringLiteral("exchange with device %1").arg(link.idCount), [&] { pollLink(link, now); });
         if (m_nextLink >= m_links.size()) {
             m_nextLink = 0;
             ++m_pollRounds;
+            guarded(QStringLiteral("channel states"), [&] { closeChannelRound(now); });
         }
-        guarded(QStringLiteral("exchange with device %1").arg(link.idCount), [&] { pollLink(link, now); });
         ++done;
         if (budget.elapsed() >= m_options.stepBudgetMs)
             break;
@@ -812,7 +986,9 @@ int PollingSimulator::refreshTelemechanics(const QDateTime &now, int maxSignals)
             for (int k = 0; k < 10 && done < maxSignals && done < m_tmSignals.size(); ++k) {
                 if (m_nextSignal >= m_tmSignals.size())
                     m_nextSignal = 0;
-                refreshSignal(m_tmSignals.at(m_nextSignal++), now);
+                const TmSignal &signal = m_tmSignals.at(m_nextSignal++);
+                if (!m_polledSignals.contains(signal.tma))
+                    refreshSignal(signal, now);
                 ++done;
             }
         });

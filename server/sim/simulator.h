@@ -78,6 +78,8 @@ public:
     int telemechanicsSignalCount() const { return int(m_tmSignals.size()); }
     // Complete passes over the device links (the first one carries the backfill).
     int pollRounds() const { return m_pollRounds; }
+    // Cell values written for bindings.
+    qint64 cellUpdates() const { return m_cellUpdates; }
 
     // Reads the configuration: the device links of the server's polling
     // points, the substations they belong to and their other signals.
@@ -105,6 +107,15 @@ private:
         int version;
         QString linkTma;        // link-state signal of the device, may be empty
         QString commandName;    // shown in C_POINTS_STAT
+        qint64 idQuestionPoint = 0;
+    };
+    struct CellBinding {
+        qint64 idCount;
+        qint64 idCommander;
+        QString cell;           // H_TMA
+        QDateTime from;
+        int intervalSec;
+        int complexity;
     };
     struct TmSignal {
         QString tma;
@@ -134,6 +145,9 @@ private:
     void writeSample(const QString &tma, const QDateTime &when, double value, int quality);
     void updateSignal(const QString &tma, double value, const QDateTime &when, int quality);
     void refreshSignal(const TmSignal &s, const QDateTime &now);
+    void readLinkStates();
+    void writeCells(const Link &link, const QHash<QString, double> &delivered, const QDateTime &now);
+    void closeChannelRound(const QDateTime &now);
     double currentValue(const QString &tma);
 
     db::Session &m_session;
@@ -150,6 +164,15 @@ private:
     QHash<QString, QDateTime> m_lastRefresh;
     QSet<QString> m_failingCps;            // substations whose controller does not answer
     QList<Pending> m_pending;
+    QHash<qint64, QString> m_linkTmaOfPc;          // ID_PC -> link-state signal
+    QHash<qint64, QString> m_channelTma;           // ID_QUESTION_POINT -> link-state signal
+    QSet<qint64> m_channelAnswered;                // polling points with an answer in this pass
+    QList<CellBinding> m_bindings;
+    QHash<QString, QDateTime> m_cellWritten;       // binding -> last write
+    QStringList m_boundCells;                      // H_TMA of the bindings, upper case, sorted
+    QHash<QString, QStringList> m_cellSignals;     // bound cell -> signals with that physical address
+    QSet<QString> m_polledSignals;                 // written by exchanges, not by telemechanics
+    qint64 m_cellUpdates = 0;
     QHash<QDate, QString> m_archiveTables;
     QDate m_archiveStart;
     qint64 m_exchange = 0;

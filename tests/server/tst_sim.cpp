@@ -336,6 +336,30 @@ private Q_SLOTS:
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT ID_SRV_PPD FROM C_LIVE_RAW WHERE ID_LIVE_RAW = %1").arg(nobody)).toInt(), -1);
     }
 
+    // A command added to a version is answered with the parameters its
+    // formulas name; a command of another version is not known to the device.
+    void newCommandOfVersionAnswered()
+    {
+        const Device dev = device(5);
+        m_db->exec("INSERT INTO C_COMMANDER (ID_COMMANDER, NAME, COMMANDA, ID_COUNT_TYPE) VALUES (900, 'Мощность', '5 PWR', 5)");
+        m_db->exec("INSERT INTO C_COM_FORMULA (IDCOMMAND, PARMETER, FORMULA_COUNT, N_ID, ID_COUNT_TYPE) VALUES (900, 'P', 'D[0..3]', 1, 5)");
+        m_db->exec("INSERT INTO C_COM_FORMULA (IDCOMMAND, PARMETER, FORMULA_COUNT, N_ID, ID_COUNT_TYPE) VALUES (900, 'A+', 'D[4..7]', 2, 5)");
+        m_db->session().commit();
+        const qint64 ok = sendRequest(m_db->session(), dev.idPoint, dev.idCount, 900, QStringLiteral("5 PWR"));
+        const qint64 foreign = sendRequest(m_db->session(), dev.idPoint, dev.idCount, commandId(102, "1"), QStringLiteral("1 CUR"));
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(m_sim->takeDirectRequests(now), 2);
+        QCOMPARE(m_sim->finishDirectRequests(now.addSecs(5)), 2);
+        QCOMPARE(requestState(m_db->session(), ok), 0);
+        QCOMPARE(requestState(m_db->session(), foreign), 10);
+        const monitor::LiveAnswer decoded = monitor::ParseLiveAnswer(requestAnswer(m_db->session(), ok), now, nullptr);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        QCOMPARE(decoded.rows.size(), 2);
+        QCOMPARE(decoded.rows.at(0).parameter, QStringLiteral("P"));
+        QCOMPARE(decoded.rows.at(1).parameter, QStringLiteral("A+"));
+    }
+
+
     // Exchanges leave their results; an hourly value entered by hand stays,
     // also when the client asks for the days to be read again.
     void resultsOfExchanges()
@@ -412,6 +436,19 @@ private Q_SLOTS:
         // current values in MAIN
         QVERIFY(count(*m_db, "SELECT COUNT(*) FROM MAIN WHERE HARD_DATE_TIME IS NOT NULL") > 200);
     }
+
+    // After the exchanges above: the polling points' link-state signals and
+    // the controller cells bound to the meters polled so far have values.
+    void linkStatesAndBoundCells()
+    {
+        QVERIFY(m_sim->cellUpdates() > 0);
+        QVERIFY(count(*m_db, "SELECT COUNT(*) FROM MAIN, HARD_TMA, C_HARD_COUNTS_COMMANDER "
+                             "WHERE MAIN.TMA = HARD_TMA.TMA AND HARD_TMA.H_TMA = C_HARD_COUNTS_COMMANDER.H_TMA "
+                             "AND MAIN.HARD_DATE_TIME IS NOT NULL AND MAIN.SOFT_VAL IS NOT NULL") >= 1);
+        QVERIFY(count(*m_db, "SELECT COUNT(*) FROM MAIN, C_QUESTION_POINT WHERE MAIN.TMA = C_QUESTION_POINT.TMA "
+                             "AND MAIN.SOFT_VAL = 1 AND MAIN.HARD_DATE_TIME IS NOT NULL") >= 1);
+    }
+
 
     void telemechanicsAndArchiveTables()
     {
