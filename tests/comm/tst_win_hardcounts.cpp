@@ -4,6 +4,8 @@
 // mirroring on, the input checks, and a save that fails keeping the input.
 
 #include "comm/win_hardcounts.h"
+#include "comm/windows.h"
+#include "structure/folv.h"
 #include "devices/gridtestfixture.h"
 
 #include <QtTest/QTest>
@@ -11,6 +13,7 @@
 #include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void inputChecks();
     void failedSaveKeepsInput();
     void readOnlyWithoutRight();
+    void menuItem_data();
+    void menuItem();
 };
 
 void TestWinHardCounts::listedByNode_data()
@@ -296,6 +301,34 @@ void TestWinHardCounts::readOnlyWithoutRight()
     QVERIFY(!w.ToolButton4->isEnabled());
     w.ToolButton2Click();
     QCOMPARE(f.rows("SELECT COUNT(*) FROM C_HARD_COUNTS_COMMANDER"), QStringList{"3"});
+}
+
+void TestWinHardCounts::menuItem_data()
+{
+    QTest::addColumn<bool>("config");
+    QTest::newRow("with right 14") << true;
+    QTest::newRow("without right 14") << false;
+}
+
+// The window has its own item next to "Профили опроса", with its caption,
+// enabled with the configuration right.
+void TestWinHardCounts::menuItem()
+{
+    QFETCH(bool, config);
+    GridFixture f(false, 0, config);
+    REQUIRE_FIXTURE(f);
+    comm::registerCommWindows();
+    structure::TFolv w(nullptr);
+    QAction *item = w.action("miHardCounts");
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString("Привязка данных со счетчиков к ячейке вельмар."));
+    const QList<QAction *> items = w.miConfig->actions();
+    QCOMPARE(items.indexOf(item), items.indexOf(w.action("miProfiles")) + 1);
+    QCOMPARE(item->isEnabled(), config);
+    QCOMPARE(w.action("miProfiles")->isEnabled(), config);
+    QCOMPARE(w.tbControlChanel->isEnabled(), true);
+    for (const char *name : {"tbControlChanel", "miProfiles", "miHardCounts"})
+        structure::TFolv::unregisterAction(QString::fromLatin1(name));
 }
 
 QTEST_MAIN(TestWinHardCounts)
