@@ -8,7 +8,7 @@
 #include "comm/win_countform.h"
 #include "comm/win_hardcounts.h"
 #include "devices/gridtestfixture.h"
-#include "server/demo/demo.h"
+#include "demo/demo.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>

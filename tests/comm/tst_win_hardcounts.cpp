@@ -317,7 +317,7 @@ void TestWinHardCounts::menuItem()
     QFETCH(bool, config);
     GridFixture f(false, 0, config);
     REQUIRE_FIXTURE(f);
-    comm::registerCommWindows();
+    comm::registerWindows();
     structure::TFolv w(nullptr);
     QAction *item = w.action("miHardCounts");
     QVERIFY(item);
@@ -327,7 +327,8 @@ void TestWinHardCounts::menuItem()
     QCOMPARE(item->isEnabled(), config);
     QCOMPARE(w.action("miProfiles")->isEnabled(), config);
     QCOMPARE(w.tbControlChanel->isEnabled(), true);
-    for (const char *name : {"tbControlChanel", "miProfiles", "miHardCounts"})
+    for (const char *name : {"miCommunications", "miTimeouts", "miTimeParams", "miStandby", "miRetrAsdu", "miDirections",
+                             "tbControlChanel", "miProfiles", "miHardCounts"})
         structure::TFolv::unregisterAction(QString::fromLatin1(name));
 }
 
