@@ -2,7 +2,7 @@
 
 #include "app/erroraform.h"
 #include "app/notequery.h"
-#include "comm/writescope.h"
+#include "app/writeunit.h"
 #include "structure/routines.h"
 
 namespace comm {
@@ -155,7 +155,7 @@ ChannelResult BindChannelSignal(int kind, int id, const QString &code, const QSt
         r.message = kMsgNoTma;
         return r;
     }
-    WriteScope unit;
+    TWriteUnit unit;
     // The routine shows its own database error.
     if (!structure::InsertMainSignal(tma, nodeText, parameter, cp)) {
         r.message = kMsgNoMainRow;
@@ -203,7 +203,7 @@ ChannelResult UnbindChannelSignal(int kind, const QString &tma)
         return r;
     }
     try {
-        executePlan(plan);
+        ExecutePlan(plan);
     } catch (const db::DbError &e) {
         r.message = unbindFailedMessage(tma);
         r.details = e.message + QStringLiteral("\n") + e.statement;

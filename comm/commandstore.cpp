@@ -1,7 +1,7 @@
 #include "comm/commandstore.h"
 
 #include "app/notequery.h"
-#include "comm/writescope.h"
+#include "app/writeunit.h"
 
 namespace comm {
 
@@ -83,12 +83,12 @@ QString commandInUseMessage(const QString &user)
 
 void deleteCommandWithFormulas(int idCommander, int idCountType)
 {
-    executePlan(DeleteCommandWithFormulas(idCommander, idCountType));
+    ExecutePlan(DeleteCommandWithFormulas(idCommander, idCountType));
 }
 
 void pasteFormulas(const FormulaBuffer &buffer, int targetCommand)
 {
-    executePlan(buffer.PasteFormulas(targetCommand));
+    ExecutePlan(buffer.PasteFormulas(targetCommand));
 }
 
 } // namespace comm

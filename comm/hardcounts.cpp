@@ -1,7 +1,7 @@
 #include "comm/hardcounts.h"
 
 #include "app/notequery.h"
-#include "comm/writescope.h"
+#include "app/writeunit.h"
 
 #include <QtCore/QSet>
 
@@ -70,7 +70,7 @@ QList<CommandItem> readCommands(int idCountType)
 void writeBinding(const TComData &values, const TComData *oldValues)
 {
     const Statement st = SaveBinding(values, oldValues);
-    WriteScope unit;
+    TWriteUnit unit;
     const int rows = unit.execute(st);
     if (oldValues && rows == 0)
         throw db::DbError(kMsgBindingRowGone, st.text);
@@ -79,7 +79,7 @@ void writeBinding(const TComData &values, const TComData *oldValues)
 
 void removeBinding(const TComData &row)
 {
-    executePlan({deleteBindingStatement(row)});
+    ExecutePlan({deleteBindingStatement(row)});
 }
 
 } // namespace comm
