@@ -187,7 +187,7 @@ void TFEdit_HourRaw::done(int r)
 
 bool TFEdit_HourRaw::canEdit() const
 {
-    return SessionUser().HasRight(RightConfiguration);
+    return ConfigurationEditable();
 }
 
 qint32 TFEdit_HourRaw::selectedPointId() const

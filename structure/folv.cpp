@@ -87,8 +87,21 @@ protected:
     void startDrag(Qt::DropActions supported) override
     {
         m_owner->StartDrag(currentItem());
+        if (!m_owner->DraggedNode)
+            return;   // no drag without the right to edit
         QTreeWidget::startDrag(supported);
     }
+    // The drag carries only the node's text: the node itself is known to
+    // the window, and its record is not meant to leave the process.
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("application/x-zolv-tree-node"), QByteArray());
+        if (!items.isEmpty() && items.first())
+            data->setText(items.first()->text(0));
+        return data;
+    }
+    QStringList mimeTypes() const override { return {QStringLiteral("application/x-zolv-tree-node")}; }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
         QTreeWidgetItem *target = itemAt(event->position().toPoint());
@@ -215,6 +228,11 @@ QAction *TFolv::addItem(QMenu *menu, const char *name, const QString &caption, b
 
 void TFolv::runOpener(const QString &name)
 {
+    // A disabled item may still be reached by a shortcut or a direct call.
+    if (m_gated.value(name) && !ConfigurationEditable())
+        return;
+    if ((name == QLatin1String("tbLiveWork") || name == QLatin1String("tbControlChanel")) && !ConfigurationEditable())
+        return;
     const auto it = registry().constFind(name);
     if (it != registry().constEnd() && *it)
         (*it)(*this);
@@ -490,7 +508,7 @@ void TFolv::FormCreate()
 
 void TFolv::ApplyRights()
 {
-    const bool config = SessionUser().HasRight(RightConfiguration);
+    const bool config = ConfigurationEditable();
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
         const QString &name = it.key();
         bool available = m_builtIn.value(name) || registry().contains(name);
@@ -599,7 +617,7 @@ void TFolv::EditPoint()
     if (!EditorFrame)
         return;
     EditorFrame->setPointId(d->pointId);
-    EditorFrame->setEditable(SessionUser().HasRight(RightConfiguration));
+    EditorFrame->setEditable(ConfigurationEditable());
     EditorFrame->activate();
     const QString cp = EditorFrame->loadedCp();
     const QString name = EditorFrame->loadedName();
@@ -650,6 +668,8 @@ void TFolv::addPointToTree(const NewPointResult &r)
 
 void TFolv::NewNode(NewKind kind)
 {
+    if (!ConfigurationEditable())
+        return;
     QTreeWidgetItem *anchor = tvPoint->currentItem();
     const int creating = kind == NewKind::Division ? NodeDivision : kind == NewKind::Cp ? NodeCp : NodePoint;
     if (anchor && nodeKind(anchor) == creating)
@@ -690,19 +710,24 @@ void TFolv::NewNode(NewKind kind)
 void TFolv::pmTreePopup()
 {
     const int kind = nodeKind(tvPoint->currentItem());
-    const bool config = SessionUser().HasRight(RightConfiguration);
+    // Creating and deleting write to the database: closed without the
+    // configuration right and in read-only operation.
+    const bool config = ConfigurationEditable();
     miNewDivision->setVisible(kind == NodeRoot || kind == NodeDivision);
     miNewCp->setVisible(kind == NodeDivision || kind == NodeCp);
     miNewPoint->setVisible(kind == NodeCp || kind == NodePoint);
-    miNewPoint->setEnabled(bool(pointCreator()));
-    miDeleteNode->setEnabled(kind == NodeDivision || kind == NodeCp || kind == NodePoint);
-    miNewCreate->menuAction()->setEnabled(miNewDivision->isVisible() || miNewCp->isVisible() ||
-                                          miNewPoint->isVisible());
-    Q_UNUSED(config);
+    miNewDivision->setEnabled(config);
+    miNewCp->setEnabled(config);
+    miNewPoint->setEnabled(config && bool(pointCreator()));
+    miDeleteNode->setEnabled(config && (kind == NodeDivision || kind == NodeCp || kind == NodePoint));
+    miNewCreate->menuAction()->setEnabled(config && (miNewDivision->isVisible() || miNewCp->isVisible() ||
+                                                     miNewPoint->isVisible()));
 }
 
 void TFolv::DeleteNode()
 {
+    if (!ConfigurationEditable())
+        return;
     QTreeWidgetItem *node = tvPoint->currentItem();
     const std::optional<TNodeData> d = nodeData(node);
     if (!d)
@@ -810,7 +835,7 @@ void TFolv::DeleteNode()
 
 void TFolv::ReRead()
 {
-    if (!CheckRightAtWrite(this))
+    if (!ConfigurationEditable() || !CheckRightAtWrite(this))
         return;
     if (ui::message(this, AppTitle, QStringLiteral("Вы действительно хотите дочитать данные?"), ui::Icon::Question,
                     ui::Yes | ui::No, ui::No) == ui::Yes)
@@ -826,14 +851,15 @@ bool TFolv::DropAllowed(int draggedKind, int targetKind)
 
 bool TFolv::DragAccept(QTreeWidgetItem *dragged, QTreeWidgetItem *target) const
 {
-    if (!dragged || !target)
+    // Moving nodes is an editing gesture: closed like the other edits.
+    if (!dragged || !target || !ConfigurationEditable())
         return false;
     return DropAllowed(nodeKind(dragged), nodeKind(target));
 }
 
 void TFolv::StartDrag(QTreeWidgetItem *node)
 {
-    DraggedNode = node;
+    DraggedNode = ConfigurationEditable() ? node : nullptr;
 }
 
 void TFolv::EndDrag(QTreeWidgetItem *target)
@@ -845,8 +871,18 @@ void TFolv::EndDrag(QTreeWidgetItem *target)
         target = target->parent();
     if (!target || target == dragged || target == dragged->parent())
         return;
+    // The move is shown, not stored: the question says so, so that nobody
+    // believes the database changed. A point's substation is changed in
+    // the point editor.
+    const bool point = nodeKind(dragged) == NodePoint;
+    const QString note =
+        point ? QStringLiteral("Перемещение показывается только до обновления дерева: в базе данных точка учета "
+                               "остается на прежней подстанции. Подстанцию точки учета меняют в редакторе точки учета.")
+              : QStringLiteral("Перемещение показывается только до обновления дерева: в базе данных подстанция "
+                               "остается в прежней организации.");
     if (!ui::confirm(this, AppTitle,
-                     QStringLiteral("Переместить %1 в %2 ?").arg(dragged->text(0), target->text(0))))
+                     QStringLiteral("Переместить %1 в %2 ?").arg(dragged->text(0), target->text(0)) +
+                         QStringLiteral("\n\n") + note))
         return;
     // Only the display changes: the node (with its records and its point
     // nodes) is re-created under the target, the old one removed.
@@ -871,6 +907,8 @@ void TFolv::EndDrag(QTreeWidgetItem *target)
         tvPoint->setCurrentItem(select);
     }
     ShowSelection();
+    statusBar()->showMessage(QStringLiteral("Перемещено только в дереве; после «Обновить» будет показано, как хранится в базе."),
+                             10000);
 }
 
 } // namespace structure

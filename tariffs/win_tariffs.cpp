@@ -230,7 +230,7 @@ void TFtariffs::saveBounds()
 
 void TFtariffs::applyRights()
 {
-    m_editable = SessionUser().HasRight(RightConfiguration);
+    m_editable = ConfigurationEditable();
     for (QLineEdit *e : m_nameEdits)
         e->setReadOnly(!m_editable);
     for (TZoneGrid *g : dg)

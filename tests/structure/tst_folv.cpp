@@ -280,7 +280,10 @@ private Q_SLOTS:
         w.StartDrag(dragged);
         w.EndDrag(target);
         QCOMPARE(prompts.shown.size(), 1);
-        QCOMPARE(prompts.shown.first().text, u("Переместить Фидер 2 в ПС Яблоневая ?"));
+        // The Part's question, followed by the plain statement that the
+        // database keeps the point where it was.
+        QVERIFY(prompts.shown.first().text.startsWith(u("Переместить Фидер 2 в ПС Яблоневая ?\n\n")));
+        QVERIFY(prompts.shown.first().text.contains(u("только до обновления дерева")));
         QCOMPARE(childTexts(node(w, {u("Западные сети"), u("ПС Яблоневая")})), (QStringList{u("Фидер Ю"), u("Фидер 2")}));
         QCOMPARE(childTexts(node(w, {D, u("ПС Берёзовая")})), QStringList{u("Ввод 1")});
         QCOMPARE(w.tvPoint->currentItem()->text(0), u("Фидер 2"));
