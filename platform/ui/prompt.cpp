@@ -7,6 +7,14 @@
 namespace ui {
 namespace {
 
+// A prompt without a caption takes the application's title (the "title"
+// property of the application object), not its program name.
+QString defaultCaption()
+{
+    const QString title = qApp ? qApp->property("title").toString() : QString();
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
 class WidgetPrompts : public PromptService {
 public:
     int show(QWidget *parent, Prompt &p) override
@@ -19,7 +27,7 @@ public:
             return ok ? Ok : Cancel;
         }
         QMessageBox box(parent);
-        box.setWindowTitle(p.caption.isEmpty() ? QApplication::applicationDisplayName() : p.caption);
+        box.setWindowTitle(p.caption.isEmpty() ? defaultCaption() : p.caption);
         box.setText(p.text);
         if (!p.details.isEmpty())
             box.setDetailedText(p.details);
