@@ -1,6 +1,9 @@
 #include "platform/ui/prompt.h"
 
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMessageBox>
 
@@ -19,6 +22,19 @@ class WidgetPrompts : public PromptService {
 public:
     int show(QWidget *parent, Prompt &p) override
     {
+        if (p.kind == QLatin1String("saveFile")) {
+            QFileDialog dialog(parent, p.caption, QFileInfo(p.value).absolutePath(), p.text);
+            dialog.setObjectName(QStringLiteral("saveFileDialog"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            if (!p.value.isEmpty())
+                dialog.selectFile(QFileInfo(p.value).fileName());
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return Cancel;
+            p.value = dialog.selectedFiles().constFirst();
+            return Ok;
+        }
         if (p.kind == QLatin1String("input")) {
             bool ok = false;
             QString v = QInputDialog::getText(parent, p.caption, p.text, QLineEdit::Normal, p.value, &ok);
@@ -48,6 +64,10 @@ public:
             if (p.buttons & m.ours)
                 buttons |= m.qt;
         box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+        for (const auto &m : map)
+            if (p.buttonTexts.contains(m.ours))
+                if (QAbstractButton *b = box.button(m.qt))
+                    b->setText(p.buttonTexts.value(m.ours));
         for (const auto &m : map)
             if (p.defaultButton == m.ours)
                 box.setDefaultButton(m.qt);
@@ -85,7 +105,7 @@ bool confirm(QWidget *parent, const QString &caption, const QString &text)
 
 int ScriptedPrompts::show(QWidget *, Prompt &prompt)
 {
-    if (prompt.kind == QLatin1String("input") && !inputs.isEmpty())
+    if ((prompt.kind == QLatin1String("input") || prompt.kind == QLatin1String("saveFile")) && !inputs.isEmpty())
         prompt.value = inputs.takeFirst();
     shown.append(prompt);
     if (onShow)
