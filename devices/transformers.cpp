@@ -1,5 +1,7 @@
 #include "devices/transformers.h"
 
+#include "structure/fdmzolv.h"
+
 #include "structure/routines.h"
 
 #include <memory>
@@ -41,6 +43,19 @@ void TTransGridForm::refuseDeleteWhileUsed(const QList<UsageRef> &refs)
 
 namespace {
 
+// Point names repeat across substations: the list shows the substation too.
+void showPointSubstations(LookupList &points)
+{
+    const QHash<qint32, QString> substations = structure::TFdmzolv::PointSubstationNames();
+    QVariantList keys;
+    QStringList names;
+    for (int i = 0; i < points.count(); ++i) {
+        keys << points.key(i);
+        names << structure::TFdmzolv::PointDisplayName(points.name(i), substations.value(points.key(i).toInt()));
+    }
+    points.setItems(keys, names);
+}
+
 QList<Column> transformerColumns(const QString &typeField, std::shared_ptr<LookupList> points,
                                  std::shared_ptr<LookupList> types, std::shared_ptr<LookupList> phases)
 {
@@ -72,6 +87,7 @@ TFTrans_Voltage::TFTrans_Voltage(QWidget *parent) : TTransGridForm(parent)
                QStringLiteral("ID_TRANS_VOLTAGE"));
     auto points = std::make_shared<LookupList>(QStringLiteral("SELECT NAME,  ID_POINT FROM  C_POINTS ORDER BY NUM_"),
                                                QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
+    points->afterLoad = showPointSubstations;
     auto types = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_TRANS_VOLTAGE_TYPE ORDER BY NAME"),
                                               QStringLiteral("ID_TRANS_VOLTAGE_TYPE"), QStringLiteral("NAME"));
     auto phases = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_PHASE"), QStringLiteral("ID_PHASE"),
@@ -88,6 +104,7 @@ TFTrans_Current::TFTrans_Current(QWidget *parent) : TTransGridForm(parent)
                QStringLiteral("ID_TRANS_CURRENT"));
     auto points = std::make_shared<LookupList>(QStringLiteral("SELECT C_POINTS.NAME,  ID_POINT\nFrom  C_POINTS order by NUM_"),
                                                QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
+    points->afterLoad = showPointSubstations;
     auto types = std::make_shared<LookupList>(QStringLiteral("select  *   from C_TRANS_CURRENT_TYPE\n  order by name"),
                                               QStringLiteral("ID_TRANS_CURRENT_TYPE"), QStringLiteral("NAME"));
     auto phases = std::make_shared<LookupList>(QStringLiteral("select * from C_PHASE"), QStringLiteral("ID_PHASE"),

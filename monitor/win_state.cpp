@@ -1,5 +1,8 @@
 #include "monitor/win_state.h"
 
+#include "platform/ui/naturalsort.h"
+#include "structure/fdmzolv.h"
+
 #include "app/appframe.h"
 #include "app/erroraform.h"
 #include "app/notequery.h"
@@ -251,16 +254,30 @@ void TF_State::fillPointFilter()
     CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
     TNoteDataSet q;
     q.setSql(statePointsSql());
+    // Points of the same name at different substations are told apart by
+    // the substation in the item, and the names are in natural order.
+    struct Item {
+        qint64 id;
+        QString name;
+        QString shown;
+    };
+    QList<Item> items;
     try {
         q.OpenMain();
+        const QHash<qint32, QString> substations = structure::TFdmzolv::PointSubstationNames();
         for (; !q.eof(); q.next()) {
             const qint64 id = q.fieldAsInteger(0);
             const QString name = q.fieldAsString(1);
-            CBObject->addItem(name, id);
-            CBObject->setItemData(CBObject->count() - 1, QString(QString::number(id) + QLatin1Char('=') + name), Qt::UserRole + 1);
+            items.append({id, name, structure::TFdmzolv::PointDisplayName(name, substations.value(qint32(id)))});
         }
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return ui::naturalLess(a.shown, b.shown); });
+    for (const Item &item : items) {
+        CBObject->addItem(item.shown, item.id);
+        CBObject->setItemData(CBObject->count() - 1, QString(QString::number(item.id) + QLatin1Char('=') + item.name),
+                              Qt::UserRole + 1);
     }
     CBObject->setCurrentIndex(0);
 }

@@ -19,6 +19,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QMimeData>
 #include <QtCore/QPersistentModelIndex>
+#include <QtCore/QSet>
+#include <QtCore/QTime>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDrag>
 #include <QtGui/QDragMoveEvent>
@@ -35,6 +37,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTreeWidgetItemIterator>
 #include <QtWidgets/QVBoxLayout>
 
 namespace structure {
@@ -545,13 +548,67 @@ void TFolv::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+namespace {
+
+// What identifies a node across reloads: its kind and code or id.
+QString nodeKey(QTreeWidgetItem *item)
+{
+    const std::optional<TNodeData> d = nodeData(item);
+    if (!d)
+        return {};
+    switch (d->kind) {
+    case NodeDivision:
+    case NodeCp: return QString::number(d->kind) + QLatin1Char(':') + d->code;
+    case NodePoint: return QString::number(d->kind) + QLatin1Char(':') + QString::number(d->pointId);
+    case NodeCount: return QString::number(d->kind) + QLatin1Char(':') + QString::number(d->deviceId);
+    default: return QString::number(d->kind) + QLatin1Char(':');
+    }
+}
+
+} // namespace
+
 void TFolv::Refresh()
 {
     DraggedNode = nullptr;
-    // Points are read when a substation is first expanded, so the first
-    // tree appears after one query per organisation.
-    m_dm->LoadTree(tvPoint, false, false);
+    // The user's view comes back after the reload: the nodes that were
+    // expanded and the selected node, as far as they still exist.
+    QSet<QString> expanded;
+    for (QTreeWidgetItemIterator it(tvPoint); *it; ++it)
+        if ((*it)->isExpanded())
+            expanded.insert(nodeKey(*it));
+    const QString current = nodeKey(tvPoint->currentItem());
+    // The way down to the selected node is opened again in any case.
+    for (QTreeWidgetItem *up = tvPoint->currentItem() ? tvPoint->currentItem()->parent() : nullptr; up; up = up->parent())
+        expanded.insert(nodeKey(up));
+    {
+        QSignalBlocker block(tvPoint);
+        // Points are read when a substation is first expanded, so the first
+        // tree appears after one query per organisation.
+        m_dm->LoadTree(tvPoint, false, false);
+        QTreeWidgetItem *select = nullptr;
+        QList<QTreeWidgetItem *> level;
+        for (int i = 0; i < tvPoint->topLevelItemCount(); ++i)
+            level << tvPoint->topLevelItem(i);
+        while (!level.isEmpty()) {
+            QTreeWidgetItem *item = level.takeFirst();
+            const QString key = nodeKey(item);
+            if (!current.isEmpty() && key == current)
+                select = item;
+            if (expanded.contains(key)) {
+                m_dm->ExpandLazy(item, tvPoint, false);
+                item->setExpanded(true);
+                for (int i = 0; i < item->childCount(); ++i)
+                    level << item->child(i);
+            }
+        }
+        if (select) {
+            tvPoint->setCurrentItem(select);
+            tvPoint->scrollToItem(select);
+        }
+    }
     ShowSelection();
+    statusBar()->showMessage(QStringLiteral("Данные перечитаны %1.").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))),
+                             10000);
 }
 
 void TFolv::ShowSelection()
@@ -838,8 +895,10 @@ void TFolv::ReRead()
     if (!ConfigurationEditable() || !CheckRightAtWrite(this))
         return;
     if (ui::message(this, AppTitle, QStringLiteral("Вы действительно хотите дочитать данные?"), ui::Icon::Question,
-                    ui::Yes | ui::No, ui::No) == ui::Yes)
+                    ui::Yes | ui::No, ui::No) == ui::Yes) {
         NotifyOnLine(OnLineRefresh);
+        statusBar()->showMessage(QStringLiteral("Серверу опроса отправлена команда дочитать данные с устройств."), 15000);
+    }
 }
 
 bool TFolv::DropAllowed(int draggedKind, int targetKind)

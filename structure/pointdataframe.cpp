@@ -8,6 +8,7 @@
 #include "app/writeunit.h"
 #include "platform/graph/mygraph.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/statusline.h"
 #include "structure/eventnames.h"
 #include "structure/fdmzolv.h"
 
@@ -286,7 +287,7 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     // FrameCreate
     BegDate = QDateTime(QDate::currentDate(), QTime(0, 0));
     EndDate = BegDate;
-    bUpdate->setEnabled(SessionUser().HasRight(14));
+    bUpdate->setEnabled(ConfigurationEditable());
 }
 
 void TParamsFrame::FrameRefresh(qint32 pointId, const QString &pointName)
@@ -439,9 +440,12 @@ void TParamsFrame::showChart()
 
 void TParamsFrame::bUpdateClick()
 {
-    if (!CheckRightAtWrite(this))
+    if (!ConfigurationEditable() || !CheckRightAtWrite(this))
         return;
-    PointDataLogic::ReRead(PointId, seCountDay->value());
+    if (PointDataLogic::ReRead(PointId, seCountDay->value()))
+        ui::showStatus(this, QStringLiteral("Запрос на дочитывание данных за %1 сут. отправлен серверу опроса (%2).")
+                                 .arg(seCountDay->value())
+                                 .arg(PointName));
 }
 
 void TParamsFrame::tbActionClick()

@@ -58,6 +58,8 @@ void LookupList::load(db::Session &session)
         names << q.fieldAsString(n);
     }
     setItems(keys, names);
+    if (afterLoad)
+        afterLoad(*this);
 }
 
 void LookupList::close()

@@ -10,6 +10,7 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,9 @@ public:
     QString sql;
     QString keyField;
     QString displayField;
+    // Runs after every load, for names shown differently from how they
+    // are stored (the list may call setItems).
+    std::function<void(LookupList &)> afterLoad;
 
     void load(db::Session &session);   // throws db::DbError
     void close();

@@ -19,6 +19,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
@@ -292,6 +293,30 @@ private Q_SLOTS:
         w.Refresh();
         QCOMPARE(childTexts(node(w, {D, u("ПС Берёзовая")})), (QStringList{u("Ввод 1"), u("Фидер 2")}));
         QCOMPARE(childTexts(node(w, {u("Западные сети"), u("ПС Яблоневая")})), QStringList{u("Фидер Ю")});
+    }
+
+    // "Обновить" reads everything again and gives the user's view back:
+    // the expanded nodes, the selection, names in natural order.
+    void refreshKeepsExpansionAndSelection()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        f.seedStructure();
+        TFolv w(nullptr);
+        QTreeWidgetItem *point = node(w, {u("Восточные сети"), u("ПС Берёзовая"), u("Фидер 2")});
+        point->parent()->parent()->setExpanded(true);
+        point->parent()->setExpanded(true);
+        w.tvPoint->setCurrentItem(point);
+        f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, CP) VALUES (9, 'Фидер 10', '101')");
+        w.Refresh();
+        QTreeWidgetItem *now = w.tvPoint->currentItem();
+        QVERIFY(now);
+        QCOMPARE(now->text(0), u("Фидер 2"));
+        QVERIFY(now->parent()->isExpanded());
+        QVERIFY(now->parent()->parent()->isExpanded());
+        QCOMPARE(childTexts(now->parent()), (QStringList{u("Ввод 1"), u("Фидер 2"), u("Фидер 10")}));
+        QVERIFY(!w.tvPoint->topLevelItem(0)->child(1)->isExpanded());   // "Западные сети" stays closed
+        QVERIFY(w.statusBar()->currentMessage().contains(u("перечитаны")));
     }
 
     void dragSubstationWithPoints()
