@@ -106,7 +106,9 @@ TActionForm::TActionForm(QWidget *parent, structure::TFdmzolv *dataModule)
     bar->addSeparator();
     bar->addWidget(cbExclude);
     bar->addSeparator();
-    bar->addWidget(lbDate);
+    // The period is beside the tool bar, not on it: a long period would
+    // otherwise go behind the tool bar's overflow arrow.
+    lbDate->setMinimumWidth(lbDate->fontMetrics().horizontalAdvance(QStringLiteral("С 30 Сентября 2026г. по 30 Сентября 2026г.")));
 
     ActionListView = new QTableWidget(0, 3);
     ActionListView->setObjectName(QStringLiteral("ActionListView"));
@@ -123,7 +125,11 @@ TActionForm::TActionForm(QWidget *parent, structure::TFdmzolv *dataModule)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bar);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 6, 0);
+    top->addWidget(bar);
+    top->addWidget(lbDate, 1);
+    layout->addLayout(top);
     layout->addWidget(ActionListView);
     resize(700, 450);
 
