@@ -82,8 +82,8 @@ public:
         setDragEnabled(true);
         setAcceptDrops(true);
         setDropIndicatorShown(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
-        setDefaultDropAction(Qt::MoveAction);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::CopyAction);
     }
 
 protected:
@@ -92,16 +92,19 @@ protected:
         m_owner->StartDrag(currentItem());
         if (!m_owner->DraggedNode)
             return;   // no drag without the right to edit
-        QTreeWidget::startDrag(supported);
+        // Offered as a copy only: a drop that a view or another program
+        // took as a move would make this view delete the dragged node.
+        Q_UNUSED(supported);
+        QTreeWidget::startDrag(Qt::CopyAction);
     }
-    // The drag carries only the node's text: the node itself is known to
-    // the window, and its record is not meant to leave the process.
+    // The drag carries a marker only: the node itself is known to the
+    // window, and its record is not serialised (nor offered to other
+    // programs or text fields).
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
     {
+        Q_UNUSED(items);
         auto *data = new QMimeData;
         data->setData(QStringLiteral("application/x-zolv-tree-node"), QByteArray());
-        if (!items.isEmpty() && items.first())
-            data->setText(items.first()->text(0));
         return data;
     }
     QStringList mimeTypes() const override { return {QStringLiteral("application/x-zolv-tree-node")}; }
@@ -686,6 +689,8 @@ void TFolv::EditPoint()
         m_dm->ExpandLazy(target, tvPoint);
         const TNodeData record = *d;
         QSignalBlocker block(tvPoint);
+        if (DraggedNode == node)
+            DraggedNode = nullptr;
         delete node;
         // The target may already show the point when its points were just read.
         QTreeWidgetItem *moved = nullptr;

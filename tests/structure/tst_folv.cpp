@@ -11,6 +11,8 @@
 #include "support/structuredb.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -317,6 +319,25 @@ private Q_SLOTS:
         QCOMPARE(childTexts(now->parent()), (QStringList{u("Ввод 1"), u("Фидер 2"), u("Фидер 10")}));
         QVERIFY(!w.tvPoint->topLevelItem(0)->child(1)->isExpanded());   // "Западные сети" stays closed
         QVERIFY(w.statusBar()->currentMessage().contains(u("перечитаны")));
+    }
+
+    // A drag carries a marker only: the node's record is not serialised
+    // (no "unable to save type" warning) and no text is offered that a text
+    // field could take as a move.
+    void dragDataIsAMarker()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        f.seedStructure();
+        TFolv w(nullptr);
+        QTreeWidgetItem *point = node(w, {u("Восточные сети"), u("ПС Берёзовая"), u("Фидер 2")});
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QVariant::save")));
+        w.tvPoint->setCurrentItem(point);
+        std::unique_ptr<QMimeData> data(w.tvPoint->model()->mimeData({w.tvPoint->currentIndex()}));
+        QVERIFY(data);
+        QVERIFY(!data->hasText());
+        QCOMPARE(data->formats(), QStringList{QStringLiteral("application/x-zolv-tree-node")});
+        QCOMPARE(w.tvPoint->defaultDropAction(), Qt::CopyAction);
     }
 
     void dragSubstationWithPoints()
