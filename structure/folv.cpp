@@ -505,6 +505,14 @@ void TFolv::FormCreate()
     QLocale::setDefault(c);
 
     ApplyRights();
+    // The status line shows the hint of the control under the mouse: every
+    // control with a hint (the frames' own included) gets it as status tip.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!w->toolTip().isEmpty() && w->statusTip().isEmpty())
+            w->setStatusTip(w->toolTip());
+    for (QAction *a : findChildren<QAction *>())
+        if (!a->toolTip().isEmpty() && a->statusTip().isEmpty() && a->toolTip() != a->text().remove(QLatin1Char('&')))
+            a->setStatusTip(a->toolTip());
     {
         TTempTmp store(this);
         store.RestoreBounds(40);

@@ -14,6 +14,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QFile>
+#include <QtGui/QStatusTipEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -324,6 +325,26 @@ private Q_SLOTS:
     // A drag carries a marker only: the node's record is not serialised
     // (no "unable to save type" warning) and no text is offered that a text
     // field could take as a move.
+    // Hints reach the status line: a control with a hint shows it there
+    // when the mouse is over it.
+    void hintsAreStatusTips()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        TFolv w(nullptr);
+        int withHint = 0;
+        for (QWidget *c : w.findChildren<QWidget *>()) {
+            if (c->toolTip().isEmpty())
+                continue;
+            ++withHint;
+            QVERIFY2(!c->statusTip().isEmpty(), qPrintable(c->objectName()));
+        }
+        QVERIFY(withHint > 5);
+        QStatusTipEvent tip(w.tbRefresh->statusTip());
+        QCoreApplication::sendEvent(w.tbRefresh, &tip);
+        QCOMPARE(w.statusBar()->currentMessage(), u("Перечитать данные. Обновить связь с сервером"));
+    }
+
     void dragDataIsAMarker()
     {
         StructureDb f;
