@@ -23,7 +23,7 @@ public:
     int show(QWidget *parent, Prompt &p) override
     {
         if (p.kind == QLatin1String("saveFile")) {
-            QFileDialog dialog(parent, p.caption, QFileInfo(p.value).absolutePath(), p.text);
+            QFileDialog dialog(parent, p.caption.isEmpty() ? defaultCaption() : p.caption, QFileInfo(p.value).absolutePath(), p.text);
             dialog.setObjectName(QStringLiteral("saveFileDialog"));
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
@@ -37,7 +37,7 @@ public:
         }
         if (p.kind == QLatin1String("input")) {
             bool ok = false;
-            QString v = QInputDialog::getText(parent, p.caption, p.text, QLineEdit::Normal, p.value, &ok);
+            QString v = QInputDialog::getText(parent, p.caption.isEmpty() ? defaultCaption() : p.caption, p.text, QLineEdit::Normal, p.value, &ok);
             if (ok)
                 p.value = v;
             return ok ? Ok : Cancel;
