@@ -27,6 +27,8 @@
 
 #include <optional>
 
+#include <algorithm>
+
 using namespace monitor;
 
 namespace monitor {
@@ -236,7 +238,7 @@ void TF_State::FormCreate()
     {
         TTempTmp store(this);
         store.RestoreBounds(40);
-        store.RestoreColumnWidths(DBGridState->horizontalHeader());
+        m_widthsStored = store.RestoreColumnWidths(DBGridState->horizontalHeader());
     }
 
     // 5. The point filter, then 6. the history.
@@ -322,6 +324,12 @@ void TF_State::UPDateSQL()
         ShowOraError(e.message, q.text());
     }
     m_history->setRows(std::move(rows));
+    // Without stored widths the columns show their contents whole.
+    if (!m_widthsStored)
+        for (int c = 0; c + 1 < m_history->columnCount(); ++c)
+            DBGridState->setColumnWidth(
+                c, std::clamp(std::max(DBGridState->sizeHintForColumn(c), DBGridState->horizontalHeader()->sectionSizeHint(c)) + 8,
+                              60, 420));
 }
 
 void TF_State::rewriteDateLabel()
@@ -412,6 +420,7 @@ void TF_State::openLastExchange()
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
     }
+    DBGridLast->setColumnWidth(0, std::clamp(DBGridLast->sizeHintForColumn(0) + 8, 300, 520));
 }
 
 void TF_State::readOnLine()
