@@ -326,10 +326,10 @@ void TF_State::UPDateSQL()
     m_history->setRows(std::move(rows));
     // Without stored widths the columns show their contents whole.
     if (!m_widthsStored)
-        for (int c = 0; c + 1 < m_history->columnCount(); ++c)
-            DBGridState->setColumnWidth(
-                c, std::clamp(std::max(DBGridState->sizeHintForColumn(c), DBGridState->horizontalHeader()->sectionSizeHint(c)) + 8,
-                              60, 420));
+        for (int c = 0; c + 1 < m_history->columnCount(); ++c) {
+            DBGridState->resizeColumnToContents(c);
+            DBGridState->setColumnWidth(c, std::clamp(DBGridState->columnWidth(c) + 8, 60, 420));
+        }
 }
 
 void TF_State::rewriteDateLabel()
@@ -420,7 +420,8 @@ void TF_State::openLastExchange()
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
     }
-    DBGridLast->setColumnWidth(0, std::clamp(DBGridLast->sizeHintForColumn(0) + 8, 300, 520));
+    DBGridLast->resizeColumnToContents(0);
+    DBGridLast->setColumnWidth(0, std::clamp(DBGridLast->columnWidth(0) + 8, 300, 520));
 }
 
 void TF_State::readOnLine()
