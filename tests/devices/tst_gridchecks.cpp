@@ -50,7 +50,7 @@ Opened open(Window kind)
     case Directions: form(new TFDirectTarvel, "C_PU_PU"); break;
     case PollingPoints:
     case PollingLinks: {
-        auto *w = new comm::TFQP_Port;
+        auto *w = new TFQP_Port;
         o.window.reset(w);
         w->FormActivate();
         o.model = kind == PollingPoints ? w->qQuestionPoint : w->qQP_Port;

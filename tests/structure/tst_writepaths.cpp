@@ -240,7 +240,7 @@ private Q_SLOTS:
             [](QWidget *p) { return new TFStandby(p); },
             [](QWidget *p) { return new TFRetrASDU(p); },
             [](QWidget *p) { return new TFDirectTarvel(p); },
-            [](QWidget *p) { return new comm::TFQP_Port(p); },
+            [](QWidget *p) { return new TFQP_Port(p); },
         };
         f.exec("INSERT INTO C_QUESTION_POINT (ID_QUESTION_POINT, NAME) VALUES (1, 'ТО 1')");
         const QStringList withRows = snapshot(f);
