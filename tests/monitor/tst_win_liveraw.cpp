@@ -266,7 +266,7 @@ private Q_SLOTS:
         if (cancel) {
             QVERIFY(!w.tRun->isActive());
             QCOMPARE(liveRows(f), 0);
-            QCOMPARE(w.topStatusText(), liveStatusText(LiveStateCancelled));
+            QCOMPARE(w.topStatusText(), monitor::liveStatusText(monitor::LiveStateCancelled));
         } else {
             QVERIFY(w.tRun->isActive());
             QCOMPARE(liveRows(f), 1);
