@@ -32,6 +32,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 using namespace structure;
@@ -86,10 +87,10 @@ void registerWindows()
 {
     devices::registerDeviceWindows();
     comm::registerCommGridWindows();
-    comm::registerCommWindows2();
-    tariffs::registerTariffWindows();
-    monitor::registerMonitorWindows();
-    monitor::registerMonitorWindows2();
+    registerCommWindows2();
+    registerTariffWindows();
+    registerMonitorWindows();
+    registerMonitorWindows2();
     registerPointDataFrame();
 }
 
@@ -180,8 +181,9 @@ private Q_SLOTS:
                 Q_EMIT a->triggered(false);
         }
         QCOMPARE(modals, 0);
-        QCOMPARE(QApplication::topLevelWidgets().count(
-                     [](QWidget *t) { return t->isVisible() && !qobject_cast<TFolv *>(t); }),
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                               [](QWidget *t) { return t->isVisible() && !qobject_cast<TFolv *>(t); }),
                  0);
 
         // Toolbar: the drop-down menus are those above; the re-read and the
