@@ -297,7 +297,10 @@ void TFolv::buildMenus()
     connect(createPoint, &QAction::triggered, this, [this] { NewNode(NewKind::Point); });
     QAction *editPoint = m_items.value(QStringLiteral("miEditPoint"));
     disconnect(editPoint, &QAction::triggered, this, nullptr);
-    connect(editPoint, &QAction::triggered, this, &TFolv::EditPoint);
+    connect(editPoint, &QAction::triggered, this, [this] {
+        if (ConfigurationEditable())
+            EditPoint();
+    });
 
     miConfig = bar->addMenu(QStringLiteral("Конфигурация"));
     miConfig->setObjectName(QStringLiteral("miConfig"));
@@ -305,6 +308,8 @@ void TFolv::buildMenus()
     m_builtIn.insert(groups->objectName(), true);
     disconnect(groups, &QAction::triggered, this, nullptr);
     connect(groups, &QAction::triggered, this, [this] {
+        if (!ConfigurationEditable())
+            return;
         TFGroup window(m_dm, this);
         window.runModal = runModal;
         runModal(window);

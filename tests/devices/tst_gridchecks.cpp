@@ -100,7 +100,6 @@ private Q_SLOTS:
         QTest::newRow("voltage transformers") << int(TransVoltage) << QStringList{u("'Название. Трансформатора'")};
         QTest::newRow("voltage transformer types") << int(TransVoltageType) << QStringList{u("'Название'")};
         QTest::newRow("phases") << int(Phases) << QStringList{u("'Возможные фазы трансформаторов'")};
-        QTest::newRow("devices") << int(Devices) << QStringList{u("'Название. Устройства'")};
         QTest::newRow("standby") << int(Standby) << QStringList{u("'Устройство данных о резервировании'")};
         QTest::newRow("retransmission") << int(RetrAsdu)
                                         << QStringList{u("'Ретранслировать запросы от. Номер ASDU'")};

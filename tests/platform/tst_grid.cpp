@@ -219,7 +219,11 @@ void TestGrid::insertTakesHookAndChecksRequired()
     const int row = f.model.editRow();
     QCOMPARE(row, 2);                            // appended
     QCOMPARE(f.model.value(row, "ID_TRANS_VOLTAGE").toInt(), 3);
-    QVERIFY(!f.model.post());                    // the name is required
+    QVERIFY(!f.model.post());                    // nothing typed; the name is required
+    QVERIFY2(f.prompts.shown.last().text.contains(QString("'Название. Трансформатора'")),
+             qPrintable(f.prompts.shown.last().text));
+    QVERIFY(f.model.setData(f.model.index(row, 1), 2));
+    QVERIFY(!f.model.post());                    // something typed, the name still missing
     QCOMPARE(f.prompts.shown.last().text, QString("Поле 'Название. Трансформатора' должно иметь значение"));
     QCOMPARE(f.model.state(), TGridModel::State::Insert);
     QVERIFY(f.model.setData(f.model.index(row, 0), "TN-3"));

@@ -51,9 +51,16 @@ QStringList snapshot(StructureDb &f)
     QStringList names = tables.keys();
     names.sort();
     for (const QString &t : names) {
-        if (t == QLatin1String("STANDIN_CALLS"))
+        if (t == QLatin1String("STANDIN_CALLS") || t == QLatin1String("DUAL"))
             continue;   // the session's own calls of the stored-routine stand-ins
-        QStringList rows = f.rows(QStringLiteral("SELECT * FROM ") + t);
+        QStringList rows;
+        try {
+            rows = f.rows(QStringLiteral("SELECT * FROM ") + t);
+        } catch (const db::DbError &e) {
+            qWarning("table %s: %s", qPrintable(t), qPrintable(e.message));
+            out << t + QStringLiteral(": not readable");
+            continue;
+        }
         rows.sort();
         for (const QString &r : rows)
             out << t + QLatin1Char(':') + r;
