@@ -108,7 +108,10 @@ TActionForm::TActionForm(QWidget *parent, structure::TFdmzolv *dataModule)
     bar->addSeparator();
     // The period is beside the tool bar, not on it: a long period would
     // otherwise go behind the tool bar's overflow arrow.
-    lbDate->setMinimumWidth(lbDate->fontMetrics().horizontalAdvance(QStringLiteral("С 30 Сентября 2026г. по 30 Сентября 2026г.")));
+    // The tool bar keeps all its buttons; the label asks for the width of
+    // its text, so the window is never narrower than both together.
+    bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    bar->setMinimumWidth(bar->sizeHint().width());
 
     ActionListView = new QTableWidget(0, 3);
     ActionListView->setObjectName(QStringLiteral("ActionListView"));
