@@ -52,6 +52,15 @@ AxisLabels xAxisLabels(const GraphProps &props, Range viewX, int plotWidth, cons
                               : std::max(fm.horizontalAdvance(numberLabel(viewX.min, props.decX + 2)),
                                          fm.horizontalAdvance(numberLabel(viewX.max, props.decX + 2)));
     r.step = axisStep(viewX, labelIntervals(props.numX, plotWidth, sample + 4 * fm.averageCharWidth()), r.time);
+    // Hours that divide the day, so that a label falls on every midnight
+    // and shows the date there.
+    if (r.time && r.step.unit == TimeUnit::Hour) {
+        for (int hours : {1, 2, 3, 4, 6, 8, 12, 24})
+            if (hours * kHour >= r.step.step - 1e-9) {
+                r.step.step = hours * kHour;
+                break;
+            }
+    }
     r.decimals = labelDecimals(r.step.step, props.decX);
     return r;
 }
