@@ -9,11 +9,11 @@
 #include "app/sessionuser.h"
 #include "comm/win_gridwindows.h"
 #include "comm/win_qpport.h"
-#include "devices/devicewindows.h"
+#include "comm/windows.h"
 #include "devices/editcount.h"
 #include "devices/transformers.h"
-#include "monitor/win_register.h"
-#include "monitor/win_register2.h"
+#include "devices/windows.h"
+#include "monitor/windows.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/grid/gridform.h"
 #include "platform/grid/navigator.h"
@@ -23,7 +23,9 @@
 #include "structure/folv.h"
 #include "structure/pointdataframe.h"
 #include "support/structuredb.h"
-#include "tariffs/win_register.h"
+#include "signals/windows.h"
+#include "structure/windows.h"
+#include "tariffs/windows.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -90,15 +92,14 @@ QTreeWidgetItem *child(QTreeWidgetItem *item, const QString &text)
     return nullptr;
 }
 
-void registerWindows()
+void registerAllWindows()
 {
-    devices::registerDeviceWindows();
-    comm::registerCommGridWindows();
-    registerCommWindows2();
-    registerTariffWindows();
-    registerMonitorWindows();
-    registerMonitorWindows2();
-    registerPointDataFrame();
+    structure::registerWindows();
+    sig::registerWindows();
+    devices::registerWindows();
+    comm::registerWindows();
+    tariffs::registerWindows();
+    monitor::registerWindows();
 }
 
 // Tries every editing command of every grid (navigator buttons, typing
@@ -161,7 +162,7 @@ private Q_SLOTS:
         if (readOnly)
             WriteEnabled = false;
         QVERIFY(!ConfigurationEditable());
-        registerWindows();
+        registerAllWindows();
 
         ui::ScriptedPrompts prompts;
         prompts.defaultAnswer = ui::Yes;   // every question answered Yes
@@ -280,7 +281,7 @@ private Q_SLOTS:
         f.seedStructure();
         setUserRights({RightConfiguration});
         QVERIFY(ConfigurationEditable());
-        registerWindows();
+        registerAllWindows();
         TFolv w(nullptr);
         QVERIFY(w.action(QStringLiteral("miTransVoltage"))->isEnabled());
         QTreeWidgetItem *division = child(w.tvPoint->topLevelItem(0), u("Южные сети"));
