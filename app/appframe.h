@@ -15,3 +15,8 @@ void TerminateApplication();
 bool ApplicationTerminated();
 // For tests: forget an earlier request.
 void ResetApplicationTerminated();
+
+// Loads Qt's own Russian texts (standard buttons, file, print and page
+// set-up dialogs) from Qt's translations directory and installs them in
+// the application. Returns false when the translation files are missing.
+bool InstallQtTranslations();

@@ -25,7 +25,7 @@ public:
     db::Session *readSession() override { return &FOracleBase->ADatabase; }
     bool canWrite() const override
     {
-        return FOracleBase && WriteEnabled && SessionUser().HasRight(RightConfiguration);
+        return FOracleBase && ConfigurationEditable();
     }
     std::unique_ptr<grid::WriteScope> openUnit() override
     {

@@ -57,6 +57,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zolv"));
     app.setProperty("title", AppTitle);
     app.setProperty("helpFile", HelpFileName);
+    // Standard buttons and dialogs speak Russian like the rest of the client.
+    InstallQtTranslations();
 
     ErrorFormPrompts prompts(ui::prompts());
     ui::PromptGuard promptGuard(&prompts);

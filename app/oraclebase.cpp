@@ -5,6 +5,7 @@
 #include "app/notequery.h"
 #include "app/writeunit.h"
 #include "app/scrambler.h"
+#include "app/sessionuser.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/prompt.h"
 
@@ -409,21 +410,27 @@ QString TFOracleBase::divergenceText() const
 
 QString TFOracleBase::statusText() const
 {
-    QString s = QStringLiteral("Сервер: ") + ADatabase.logonDatabase;
-    if (Swapped)
-        s += QStringLiteral(" (резервный)");
+    // Which server answers, whether it takes writes, and who works.
+    QString s = QStringLiteral("Сервер: ") + ADatabase.logonDatabase
+        + (Swapped ? QStringLiteral(" (резервный)") : QStringLiteral(" (основной)"));
     if (!Connected)
         s += QStringLiteral("; нет связи");
     else if (!WriteEnabled)
         s += QStringLiteral("; только чтение");
     else if (!FullAccess)
-        s += QStringLiteral("; запись без полного доступа");
+        s += QStringLiteral("; запись разрешена, ручной ввод значений закрыт");
     else
-        s += QStringLiteral("; полный доступ");
+        s += QStringLiteral("; запись разрешена");
     if (MirrorWrites)
         s += QStringLiteral("; зеркало: ") + BDatabase.logonDatabase;
     if (ClientMode == 2)
         s += QStringLiteral("; автономный режим");
+    const TSessionUser &user = SessionUser();
+    if (!user.Name.isEmpty())
+        s += QStringLiteral("; пользователь: ")
+            + (user.AllName.isEmpty() || user.AllName == user.Name ? user.Name
+                                                                  : user.AllName + QStringLiteral(" (") + user.Name
+                                                                        + QLatin1Char(')'));
     const QString d = divergenceText();
     if (!d.isEmpty())
         s += QStringLiteral("; ") + d;

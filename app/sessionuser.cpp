@@ -1,5 +1,6 @@
 #include "app/sessionuser.h"
 
+#include "app/oraclebase.h"
 #include "platform/ui/prompt.h"
 
 bool TSessionUser::HasRight(int code) const
@@ -57,4 +58,9 @@ bool CheckRightAtWrite(QWidget *parent, int right)
         return true;
     ui::message(parent, QStringLiteral("Предупреждение"), MsgNoWriteRight, ui::Icon::Warning, ui::Ok, ui::Ok);
     return false;
+}
+
+bool ConfigurationEditable()
+{
+    return SessionUser().HasRight(RightConfiguration) && WriteEnabled;
 }

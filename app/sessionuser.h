@@ -52,3 +52,8 @@ class QWidget;
 // MsgNoWriteRight is shown through the prompt service and false returned.
 bool CheckRightAtWrite(QWidget *parent, int right = RightConfiguration);
 inline const QString MsgNoWriteRight = QStringLiteral("Недостаточно прав: изменения не выполнены.");
+// Whether configuration may be changed now: the session user holds the
+// configuration right (14) and the server accepts writes (not read-only
+// operation). Every command that writes configuration is enabled, and
+// runs, only when this is true.
+bool ConfigurationEditable();

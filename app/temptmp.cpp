@@ -177,13 +177,17 @@ void TTempTmp::WriteInteger(const QString &key, int value)
     writeInteger(m_section, key, value);
 }
 
-void TTempTmp::RestoreColumnWidths(QHeaderView *header, const QString &keyPrefix)
+bool TTempTmp::RestoreColumnWidths(QHeaderView *header, const QString &keyPrefix)
 {
+    bool any = false;
     for (int i = 0; i < header->count(); ++i) {
         const int width = readInteger(m_section, keyPrefix + QString::number(i), 0);
-        if (width != 0)
+        if (width != 0) {
             header->resizeSection(i, width);
+            any = true;
+        }
     }
+    return any;
 }
 
 void TTempTmp::SaveColumnWidths(const QHeaderView *header, const QString &keyPrefix)

@@ -51,7 +51,9 @@ public:
 
     // Column widths under keyPrefix + column number (from 0); a stored 0
     // means no width and leaves the column as it is.
-    void RestoreColumnWidths(QHeaderView *header, const QString &keyPrefix = QStringLiteral("DisplayWidth"));
+    // True when the store held at least one width (the columns are then
+    // the user's; otherwise the window may fit them to their contents).
+    bool RestoreColumnWidths(QHeaderView *header, const QString &keyPrefix = QStringLiteral("DisplayWidth"));
     void SaveColumnWidths(const QHeaderView *header, const QString &keyPrefix = QStringLiteral("DisplayWidth"));
 
     // Whether the user can resize the window: not fixed-size, not frameless.

@@ -28,11 +28,11 @@ TFTimeoutQP::TFTimeoutQP(QWidget *parent) : TCommGridForm(parent, true)
     model->setSql(QStringLiteral("select C_QUESTION_POINT.*, C_QUESTION_POINT.rowid   from C_QUESTION_POINT\norder by NAME\n "));
     model->setTable(QStringLiteral("C_QUESTION_POINT"), {QStringLiteral("ID_QUESTION_POINT")});
     model->setColumns({
-        Column::text("NAME", QStringLiteral("Название"), 60),
-        Column::number("MAXTIMEACTION", QStringLiteral("Максимальное время|Для ГН (счетчики)")),
-        Column::number("MAXTIMECHECK", QStringLiteral("Максимальное время|Ожидания ответа устройства")),
-        Column::number("INTERVALCOMMAND", QStringLiteral("Интервал|Между коммандами")),
-        Column::number("INTERVALDEVICE", QStringLiteral("Интервал|Между устройствами")),
+        Column::text("NAME", QStringLiteral("Название"), 60).setRequired(),
+        Column::number("MAXTIMEACTION", QStringLiteral("Максимальное время|Для ГН (счетчики)")).setNonNegative(),
+        Column::number("MAXTIMECHECK", QStringLiteral("Максимальное время|Ожидания ответа устройства")).setNonNegative(),
+        Column::number("INTERVALCOMMAND", QStringLiteral("Интервал|Между коммандами")).setNonNegative(),
+        Column::number("INTERVALDEVICE", QStringLiteral("Интервал|Между устройствами")).setNonNegative(),
     });
     newRowsNumbered(QStringLiteral("C_QUESTION_POINT"), QStringLiteral("ID_QUESTION_POINT"));
     refuseDeleteWhileUsed(QStringLiteral("ID_QUESTION_POINT"),
@@ -51,12 +51,12 @@ TEdit_Temp_Params::TEdit_Temp_Params(QWidget *parent) : TCommGridForm(parent, fa
     model->setSql(QStringLiteral("Select C_COUNT_TYPE.*,C_COUNT_TYPE.rowid\n From C_COUNT_TYPE\norder by PROTOCOL_REAL"));
     model->setTable(QStringLiteral("C_COUNT_TYPE"), {QStringLiteral("ID_COUNT_TYPE")});
     model->setColumns({
-        Column::text("NAME", QStringLiteral("Название"), 80),
-        Column::number("PROTOCOL_REAL", QStringLiteral("Тип протокола")),
-        Column::number("MAXTIMEACTION", QStringLiteral("Максимальное время|Для ГН")),
-        Column::number("MAXTIMECHECK", QStringLiteral("Максимальное время|Ожидания ответа устройства")),
-        Column::number("INTERVALCOMMAND", QStringLiteral("Интервал|Между коммандами")),
-        Column::number("INTERVALDEVICE", QStringLiteral("Интервал|Между устройствами")),
+        Column::text("NAME", QStringLiteral("Название"), 80).setRequired(),
+        Column::number("PROTOCOL_REAL", QStringLiteral("Тип протокола")).setNonNegative(),
+        Column::number("MAXTIMEACTION", QStringLiteral("Максимальное время|Для ГН")).setNonNegative(),
+        Column::number("MAXTIMECHECK", QStringLiteral("Максимальное время|Ожидания ответа устройства")).setNonNegative(),
+        Column::number("INTERVALCOMMAND", QStringLiteral("Интервал|Между коммандами")).setNonNegative(),
+        Column::number("INTERVALDEVICE", QStringLiteral("Интервал|Между устройствами")).setNonNegative(),
     });
     newRowsNumbered(QStringLiteral("C_COUNT_TYPE"), QStringLiteral("ID_COUNT_TYPE"));
     refuseDeleteWhileUsed(QStringLiteral("ID_COUNT_TYPE"),
@@ -100,9 +100,9 @@ TFStandby::TFStandby(QWidget *parent) : TCommGridForm(parent, true)
     model->setColumns({
         Column::lookupOf("ID_COUNT", QStringLiteral("Устройство данных о резервировании "), devices).setRequired(),
         Column::lookupOf("ID_QP_PORT_MAIN", mainPath + QStringLiteral("Название т.о."), links).setRequired(),
-        Column::number("MAIN_BIT", mainPath + QStringLiteral("№ бита = 1")),
+        Column::number("MAIN_BIT", mainPath + QStringLiteral("№ бита = 1")).setNonNegative(),
         Column::lookupOf("ID_QP_PORT_STANDBY", standbyPath + QStringLiteral("Название т.о."), links).setRequired(),
-        Column::number("STANDBY_BIT", standbyPath + QStringLiteral("№ бита = 1")),
+        Column::number("STANDBY_BIT", standbyPath + QStringLiteral("№ бита = 1")).setNonNegative(),
     });
     resize(860, 420);
     restoreBounds();
@@ -124,9 +124,9 @@ TFRetrASDU::TFRetrASDU(QWidget *parent) : TCommGridForm(parent, true)
     const QString to = QStringLiteral("Ретрансляция к устройствам нижнего уровня|");
     model->setColumns({
         Column::lookupOf("ID_COUNT_FROM", from + QStringLiteral("Название устройства"), sources).setRequired(),
-        Column::integer("ASDU_FROM", from + QStringLiteral("Номер ASDU")).setRequired(),
+        Column::integer("ASDU_FROM", from + QStringLiteral("Номер ASDU")).setRequired().setNonNegative(),
         Column::lookupOf("ID_COUNT_TO", to + QStringLiteral("Название устройства"), targets).setRequired(),
-        Column::integer("ASDU_TO", to + QStringLiteral("Номер ASDU")).setRequired(),
+        Column::integer("ASDU_TO", to + QStringLiteral("Номер ASDU")).setRequired().setNonNegative(),
         Column::integer("ID_COUNT_FROM", QStringLiteral("№ устройства|от")).setReadOnly(),
         Column::integer("ID_COUNT_TO", QStringLiteral("№ устройства|к")).setReadOnly(),
     });
@@ -143,7 +143,7 @@ TFDirectTarvel::TFDirectTarvel(QWidget *parent) : TCommGridForm(parent, false)
     auto panels = std::make_shared<LookupList>(QStringLiteral("select name, id_count from c_counts  where id_po>0\norder by name"),
                                                QStringLiteral("ID_COUNT"), QStringLiteral("NAME"));
     model->setColumns({
-        Column::integer("ID_COUNT", QStringLiteral("Уник. №")).setRequired(),
+        Column::integer("ID_COUNT", QStringLiteral("Уник. №")).setRequired().setNonNegative(),
         Column::lookupOf("ID_COUNT", QStringLiteral("Название ПУ"), panels).setRequired(),
         Column::text("NAME", QStringLiteral("Направление|название"), 80),
         Column::text("NDIRECT", QStringLiteral("Направление|значение"), 10),

@@ -14,6 +14,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace comm {
 
 namespace {
@@ -268,7 +270,10 @@ TFSelectTCP::TFSelectTCP(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btOk);
     buttons->addWidget(btCancel);
     lay->addLayout(buttons);
-    resize(420, 300);
+    // The note wraps: the window takes the height its lines need at its width.
+    const int width = std::max(460, sizeHint().width());
+    setMinimumWidth(width);
+    resize(width, std::max(lay->totalHeightForWidth(width), 300));
 }
 
 TcpPortSettings TFSelectTCP::settings() const

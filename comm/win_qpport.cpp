@@ -96,11 +96,11 @@ TFQP_Port::TFQP_Port(QWidget *parent) : QDialog(parent)
     qQP_Port->setColumns({
         Column::integer("ID_QUESTION_POINT", qp + QStringLiteral("№")),
         Column::lookupOf("ID_QUESTION_POINT", qp + QStringLiteral("Название"), m_qpNames),
-        Column::integer("REPETCOUNT", QStringLiteral("Количество повторов при сбое")),
+        Column::integer("REPETCOUNT", QStringLiteral("Количество повторов при сбое")).setNonNegative(),
         Column::lookupOf("ID_PORT", QStringLiteral("Порт доступа к точке опроса"), m_portList),
-        Column::number("INTERVALSEC", QStringLiteral("Повторить при сбое (в сек)")),
-        Column::integer("PORT_PRIORITY", QStringLiteral("Основной=1|Резервный=0 ")),
-        Column::number("COMMANDTIMEOUT", QStringLiteral("Доп. время ожидания ответа (млс)")),
+        Column::number("INTERVALSEC", QStringLiteral("Повторить при сбое (в сек)")).setNonNegative(),
+        Column::integer("PORT_PRIORITY", QStringLiteral("Основной=1|Резервный=0 ")).setRange(0, 1),
+        Column::number("COMMANDTIMEOUT", QStringLiteral("Доп. время ожидания ответа (млс)")).setNonNegative(),
         Column::text("QP_PARAM", extra + QStringLiteral("Параметр 1"), 255),
         Column::text("QP_PARAM2", extra + QStringLiteral("Параметр 2"), 255),
     });
@@ -119,7 +119,7 @@ TFQP_Port::TFQP_Port(QWidget *parent) : QDialog(parent)
     qPort->setColumns({
         Column::lookupOf("ID_PORT_TYPE", QStringLiteral("Название соединения"), m_portTypes),
         Column::text("PORT_PARAM", QStringLiteral("Параметры порта"), 60).setReadOnly(),
-        Column::integer("ID_SRV_PPD", QStringLiteral("№ СППД")),
+        Column::integer("ID_SRV_PPD", QStringLiteral("№ СППД")).setNonNegative(),
         Column::integer("ID_PORT", QStringLiteral("№ порта")).setReadOnly(),
     });
     qPort->onNewRecord = [this](int row) {
@@ -137,8 +137,8 @@ TFQP_Port::TFQP_Port(QWidget *parent) : QDialog(parent)
                                           "order by ID_QUESTION_POINT  "));
     qQuestionPoint->setTable(QStringLiteral("C_QUESTION_POINT"), {QStringLiteral("ID_QUESTION_POINT")});
     qQuestionPoint->setColumns({
-        Column::text("NAME", QStringLiteral("Название точки учета"), 60),
-        Column::integer("ID_QUESTION_POINT", QStringLiteral("№ п/п")),
+        Column::text("NAME", QStringLiteral("Название точки учета"), 60).setRequired(),
+        Column::integer("ID_QUESTION_POINT", QStringLiteral("№ п/п")).setRequired().setNonNegative(),
     });
     qQuestionPoint->afterPost = [this](int) { reloadLater(); };
     gQuestionPoint->setGridModel(qQuestionPoint);

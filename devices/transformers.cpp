@@ -1,5 +1,9 @@
 #include "devices/transformers.h"
 
+#include "structure/fdmzolv.h"
+
+#include "structure/routines.h"
+
 #include <memory>
 
 using grid::Column;
@@ -25,21 +29,34 @@ void TTransGridForm::refuseDeleteWhileUsed(const QList<UsageRef> &refs)
 
 namespace {
 
+// Point names repeat across substations: the list shows the substation too.
+void showPointSubstations(LookupList &points)
+{
+    const QHash<qint32, QString> substations = structure::TFdmzolv::PointSubstationNames();
+    QVariantList keys;
+    QStringList names;
+    for (int i = 0; i < points.count(); ++i) {
+        keys << points.key(i);
+        names << structure::TFdmzolv::PointDisplayName(points.name(i), substations.value(points.key(i).toInt()));
+    }
+    points.setItems(keys, names);
+}
+
 QList<Column> transformerColumns(const QString &typeField, std::shared_ptr<LookupList> points,
                                  std::shared_ptr<LookupList> types, std::shared_ptr<LookupList> phases)
 {
     return {
-        Column::text("NAME", QStringLiteral("Название|Трансформатора"), 60),
+        Column::text("NAME", QStringLiteral("Название|Трансформатора"), 60).setRequired(),
         Column::lookupOf("ID_POINT", QStringLiteral("Название|Точки учета"), points),
         Column::lookupOf(typeField, QStringLiteral("Тип"), types),
         Column::text("NUMBER_SERIAL", QStringLiteral("Номер|Серийный"), 30),
-        Column::number("NUMBER_ACCESSION", QStringLiteral("Номер|Инвентарный")),
+        Column::number("NUMBER_ACCESSION", QStringLiteral("Номер|Инвентарный")).setNonNegative(),
         Column::lookupOf("ID_PHASE", QStringLiteral("Фаза"), phases),
         Column::date("DATE_ISSUE", QStringLiteral("Год|Выпуска")),
         Column::date("DATE_INSTALL", QStringLiteral("Год|Ввода в эксплуатацию")),
         Column::date("DATE_CONTROL", QStringLiteral("Дата поверки")),
-        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэф-нт транс-ции")),
-        Column::number("MAX_LOAD", QStringLiteral("Допустимая нагрузка")),
+        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэф-нт транс-ции")).setNonNegative(),
+        Column::number("MAX_LOAD", QStringLiteral("Допустимая нагрузка")).setNonNegative(),
         Column::check("IS_STOLEN", QStringLiteral("Украден")),
         Column::check("IS_INSTALLED", QStringLiteral("Установлен")),
     };
@@ -56,6 +73,7 @@ TFTrans_Voltage::TFTrans_Voltage(QWidget *parent) : TTransGridForm(parent)
                QStringLiteral("ID_TRANS_VOLTAGE"));
     auto points = std::make_shared<LookupList>(QStringLiteral("SELECT NAME,  ID_POINT FROM  C_POINTS ORDER BY NUM_"),
                                                QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
+    points->afterLoad = showPointSubstations;
     auto types = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_TRANS_VOLTAGE_TYPE ORDER BY NAME"),
                                               QStringLiteral("ID_TRANS_VOLTAGE_TYPE"), QStringLiteral("NAME"));
     auto phases = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_PHASE"), QStringLiteral("ID_PHASE"),
@@ -72,6 +90,7 @@ TFTrans_Current::TFTrans_Current(QWidget *parent) : TTransGridForm(parent)
                QStringLiteral("ID_TRANS_CURRENT"));
     auto points = std::make_shared<LookupList>(QStringLiteral("SELECT C_POINTS.NAME,  ID_POINT\nFrom  C_POINTS order by NUM_"),
                                                QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
+    points->afterLoad = showPointSubstations;
     auto types = std::make_shared<LookupList>(QStringLiteral("select  *   from C_TRANS_CURRENT_TYPE\n  order by name"),
                                               QStringLiteral("ID_TRANS_CURRENT_TYPE"), QStringLiteral("NAME"));
     auto phases = std::make_shared<LookupList>(QStringLiteral("select * from C_PHASE"), QStringLiteral("ID_PHASE"),
@@ -88,12 +107,12 @@ TFTypeTrans_Voltage::TFTypeTrans_Voltage(QWidget *parent) : TTransGridForm(paren
                QStringLiteral("ID_TRANS_VOLTAGE_TYPE"));
     const QString g = QStringLiteral("Значение потерь напряжения от ТН до устройства|");
     model->setColumns({
-        Column::text("NAME", QStringLiteral("Название"), 60),
-        Column::number("ADMISSIBLE_LOSSES", g + QStringLiteral("Допустимое")),
-        Column::number("MEASURED_LOSSES", g + QStringLiteral("Измеренное")),
+        Column::text("NAME", QStringLiteral("Название"), 60).setRequired(),
+        Column::number("ADMISSIBLE_LOSSES", g + QStringLiteral("Допустимое")).setNonNegative(),
+        Column::number("MEASURED_LOSSES", g + QStringLiteral("Измеренное")).setNonNegative(),
         Column::text("CLASS_EXACTITUDE_W", QStringLiteral("Класс точности обмотки"), 20),
         Column::text("CLASS_VOLTAGE", QStringLiteral("На какой класс тока расчитан"), 20),
-        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэффициент трансформации")),
+        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэффициент трансформации")).setNonNegative(),
         Column::text("ENGINEERING_TYPE", QStringLiteral("Технический тип трансформатора"), 60),
         Column::text("CONNECTING_CIRCUIT", QStringLiteral("Схема соединения Т.Т."), 60),
         Column::text("CLASS_EXACTITUDE", QStringLiteral("Класс точности"), 20),
@@ -110,11 +129,11 @@ TFTypeTrans_Current::TFTypeTrans_Current(QWidget *parent) : TTransGridForm(paren
                QStringLiteral("select C_TRANS_CURRENT_TYPE.*, C_TRANS_CURRENT_TYPE.rowid\n   from C_TRANS_CURRENT_TYPE\n  order by name"),
                QStringLiteral("ID_TRANS_CURRENT_TYPE"));
     model->setColumns({
-        Column::text("NAME", QStringLiteral("Название"), 60),
-        Column::number("ADMISSIBLE_LOSSES", QStringLiteral("Допустимая нагрузка")),
+        Column::text("NAME", QStringLiteral("Название"), 60).setRequired(),
+        Column::number("ADMISSIBLE_LOSSES", QStringLiteral("Допустимая нагрузка")).setNonNegative(),
         Column::text("CLASS_EXACTITUDE_W", QStringLiteral("Класс точности обмотки"), 20),
         Column::text("CLASS_CURRENT", QStringLiteral("На какой класс напряжения расчитан"), 20),
-        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэффициент трансформации")),
+        Column::number("FACTORTRANSFORMATION", QStringLiteral("Коэффициент трансформации")).setNonNegative(),
         Column::text("ENGINEERING_TYPE", QStringLiteral("Технический тип трансформатора"), 60),
         Column::text("CONNECTING_CIRCUIT", QStringLiteral("Схема соединения Т.Т."), 60),
         Column::text("CLASS_EXACTITUDE", QStringLiteral("Класс точности"), 20),
@@ -129,7 +148,7 @@ TFPhase::TFPhase(QWidget *parent) : TTransGridForm(parent)
     setWindowTitle(QStringLiteral("Добавление фаз трансформаторов"));
     setupTable(QStringLiteral("C_PHASE"), QStringLiteral("SELECT C_PHASE.*, C_PHASE.ROWID FROM C_PHASE"),
                QStringLiteral("ID_PHASE"));
-    model->setColumns({Column::text("PHASE", QStringLiteral("Возможные фазы трансформаторов"), 20)});
+    model->setColumns({Column::text("PHASE", QStringLiteral("Возможные фазы трансформаторов"), 20).setRequired()});
     refuseDeleteWhileUsed({
         {QStringLiteral("C_TRANS_VOLTAGE"), QStringLiteral("ID_PHASE"), QStringLiteral("NAME"),
          QStringLiteral("трансформатор напряжения")},

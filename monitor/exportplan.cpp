@@ -1,5 +1,7 @@
 #include "monitor/exportplan.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <algorithm>
 
 namespace monitor {
@@ -23,7 +25,7 @@ QString workbookDialogTitle()
 
 QString workbookDialogFilter()
 {
-    return QStringLiteral("Excel|*.xls|Word|*.doc");
+    return QStringLiteral("Книга Excel (*.xlsx)");
 }
 
 QString workbookFileName(const QString &chosen, int kind)
@@ -33,7 +35,7 @@ QString workbookFileName(const QString &chosen, int kind)
     const qsizetype slash = qMax(chosen.lastIndexOf(QLatin1Char('\\')), chosen.lastIndexOf(QLatin1Char('/')));
     if (chosen.indexOf(QLatin1Char('.'), slash + 1) >= 0)
         return chosen;
-    return chosen + (kind == WorkbookKindDocument ? QStringLiteral(".doc") : QStringLiteral(".xls"));
+    return chosen + (kind == WorkbookKindDocument ? QStringLiteral(".doc") : QStringLiteral(".xlsx"));
 }
 
 QString workbookNotFoundQuestion(const QString &fileName)
@@ -71,6 +73,35 @@ QString worksheetName(const QString &base, int sheetNumber)
 int newSheetNumber(bool newWorkbook, int existingSheets)
 {
     return newWorkbook ? 1 : existingSheets + 1;
+}
+
+ExportValue exportValue(const QString &text)
+{
+    // Numbers as the client shows them: "." as the separator, no group
+    // separators. A leading zero ("007", a code) or more than 15 digits (a
+    // serial number a spreadsheet would round) stays text.
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9]\\d{0,14})(\\.\\d{1,15})?$"));
+    if (number.match(text).hasMatch()) {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (ok)
+            return {d, QString()};
+    }
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch m = date.match(text);
+    if (m.hasMatch()) {
+        const QDate day(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        const bool withTime = !m.captured(4).isEmpty();
+        const QTime time = withTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
+                                    : QTime(0, 0);
+        if (day.isValid() && time.isValid())
+            return {QDateTime(day, time),
+                    !withTime                 ? QStringLiteral("dd.mm.yyyy")
+                    : m.captured(6).isEmpty() ? QStringLiteral("dd.mm.yyyy hh:mm")
+                                              : QStringLiteral("dd.mm.yyyy hh:mm:ss")};
+    }
+    return {text, QString()};
 }
 
 bool exportShowsProgress(qint64 rows, qint64 columns)

@@ -3,7 +3,9 @@
 // the workbook file name, the sheet name and the layout of the sheet
 // (title row, header row, data rows, bordered range).
 
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QVariant>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -17,8 +19,8 @@ QString ColumnLetters(qint64 n);
 constexpr int WorkbookKindSheet = 1;
 constexpr int WorkbookKindDocument = 2;
 QString workbookDialogTitle();        // "Открыть или создать файл"
-QString workbookDialogFilter();       // "Excel|*.xls|Word|*.doc"
-// The chosen name with ".xls"/".doc" appended when its last part has no ".".
+QString workbookDialogFilter();       // the file dialog's filter of .xlsx workbooks
+// The chosen name with ".xlsx"/".doc" appended when its last part has no ".".
 QString workbookFileName(const QString &chosen, int kind);
 QString workbookNotFoundQuestion(const QString &fileName);
 QString workbookNotChosenText();      // "Файл не задан !"
@@ -33,6 +35,15 @@ enum class WorkbookChoice { None = 0, New = 1, Existing = 2 };
 QString worksheetName(const QString &base, int sheetNumber);
 // The number of the new sheet: 1 in a new workbook, else sheets + 1.
 int newSheetNumber(bool newWorkbook, int existingSheets);
+
+// What a data cell holds in the sheet: a number for a number as the
+// client writes it, a date (with the format that shows it as it was) for
+// "dd.mm.yyyy[ hh:mm[:ss]]", the text otherwise.
+struct ExportValue {
+    QVariant value;         // double, QDateTime or QString
+    QString numberFormat;   // for dates
+};
+ExportValue exportValue(const QString &text);
 
 // Callers show the progress window when rows times columns exceed 200.
 bool exportShowsProgress(qint64 rows, qint64 columns);

@@ -106,7 +106,12 @@ TActionForm::TActionForm(QWidget *parent, structure::TFdmzolv *dataModule)
     bar->addSeparator();
     bar->addWidget(cbExclude);
     bar->addSeparator();
-    bar->addWidget(lbDate);
+    // The period is beside the tool bar, not on it: a long period would
+    // otherwise go behind the tool bar's overflow arrow.
+    // The tool bar keeps all its buttons; the label asks for the width of
+    // its text, so the window is never narrower than both together.
+    bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    bar->setMinimumWidth(bar->sizeHint().width());
 
     ActionListView = new QTableWidget(0, 3);
     ActionListView->setObjectName(QStringLiteral("ActionListView"));
@@ -123,7 +128,11 @@ TActionForm::TActionForm(QWidget *parent, structure::TFdmzolv *dataModule)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bar);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 6, 0);
+    top->addWidget(bar);
+    top->addWidget(lbDate, 1);
+    layout->addLayout(top);
     layout->addWidget(ActionListView);
     resize(700, 450);
 

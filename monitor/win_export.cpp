@@ -6,7 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QHash>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -93,28 +93,28 @@ QString &lastFileSlot()
 
 std::function<void(const QString &)> &openerSlot()
 {
-    static std::function<void(const QString &)> opener = [](const QString &fileName) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    static std::function<void(const QString &)> opener = [](const QString &path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return opener;
 }
 
-// A workbook written during the run, with the file's state after writing.
-struct WrittenWorkbook {
-    xlsx::Workbook book;
-    qint64 size = -1;
-    QDateTime modified;
-};
-
-QHash<QString, WrittenWorkbook> &writtenBooks()
+bool &openerReplaced()
 {
-    static QHash<QString, WrittenWorkbook> books;
-    return books;
+    static bool replaced = false;
+    return replaced;
 }
 
-QString fileKey(const QString &fileName)
+// Whether the desktop can open files at all (on X11 desktops through
+// xdg-open); without it the user is told where the file is instead of Qt
+// printing a warning nobody sees.
+bool desktopCanOpen()
 {
-    return QFileInfo(fileName).absoluteFilePath();
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+#endif
 }
 
 // "name (2).xlsx", "name (3).xlsx", ...: the first that does not exist.
@@ -154,11 +154,7 @@ void setLastWorkbookFile(const QString &fileName)
 void setWorkbookOpener(std::function<void(const QString &)> opener)
 {
     openerSlot() = std::move(opener);
-}
-
-void forgetWrittenWorkbooks()
-{
-    writtenBooks().clear();
+    openerReplaced() = true;
 }
 
 QString workbookWriteName(const QString &chosen)
@@ -175,11 +171,13 @@ QString workbookWriteName(const QString &chosen)
 int ChooseWorkbook(QWidget *parent, int kind, QString *fileName)
 {
     ui::Prompt ask;
-    ask.kind = QStringLiteral("input");
+    ask.kind = QStringLiteral("saveFile");
     ask.caption = workbookDialogTitle();
-    ask.text = workbookDialogFilter().section(QLatin1Char('|'), kind == WorkbookKindDocument ? 2 : 0,
-                                              kind == WorkbookKindDocument ? 3 : 1);
+    ask.text = kind == WorkbookKindDocument ? QStringLiteral("Документ Word (*.doc)") : workbookDialogFilter();
     ask.value = lastWorkbookFile();
+    if (ask.value.isEmpty())
+        ask.value = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                        .filePath(QStringLiteral("АСУЭ.xlsx"));
     ask.buttons = ui::Ok | ui::Cancel;
     int result = 0;
     QString name;
@@ -189,8 +187,8 @@ int ChooseWorkbook(QWidget *parent, int kind, QString *fileName)
         if (QFileInfo::exists(written))
             result = int(WorkbookChoice::Existing);
         else
-            result = ui::message(parent, QString(), workbookNotFoundQuestion(name), ui::Icon::Warning,
-                                 ui::Yes | ui::No, ui::Yes) == ui::Yes
+            result = ui::message(parent, QString(), workbookNotFoundQuestion(QDir::toNativeSeparators(name)),
+                                 ui::Icon::Warning, ui::Yes | ui::No, ui::Yes) == ui::Yes
                 ? int(WorkbookChoice::New)
                 : int(WorkbookChoice::None);
     }
@@ -215,17 +213,22 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
     QString target = workbookWriteName(chosen);
     xlsx::Workbook book;
     bool newBook = true;
+    QString notReadable;
     if (choice == int(WorkbookChoice::Existing) && QFileInfo::exists(target)) {
-        const auto it = writtenBooks().constFind(fileKey(target));
-        const QFileInfo info(target);
-        if (it != writtenBooks().cend() && it->size == info.size() && it->modified == info.lastModified()) {
-            book = it->book;
+        // The workbook is read and written back with the new sheet after
+        // its own, whoever wrote it. One that cannot be read is never
+        // overwritten: the sheet goes into a new file beside it.
+        if (book.load(target, &notReadable)) {
             newBook = false;
         } else {
-            target = nextFreeName(target);   // never overwrite a workbook we cannot read
+            book = xlsx::Workbook();
+            target = nextFreeName(target);
         }
     }
-    const int sheetNumber = newSheetNumber(newBook, book.sheetCount());
+    int sheetNumber = newSheetNumber(newBook, book.sheetCount());
+    while (book.indexOfSheet(worksheetName(sheetName, sheetNumber)) >= 0)
+        ++sheetNumber;
+    const QString sheetTitle = worksheetName(sheetName, sheetNumber);
 
     const ExportSheetPlan plan = planExport(list.captions, list.rows, list.selected, selectedOnly, title);
     std::unique_ptr<TFcopyData> progress;
@@ -236,7 +239,7 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
         progress->show();
     }
 
-    xlsx::Worksheet &sheet = book.addWorksheet(worksheetName(sheetName, sheetNumber));
+    xlsx::Worksheet &sheet = book.addWorksheet(sheetTitle);
     const int lastColumn = std::max(plan.columnCount, 1);
     if (!plan.title.isEmpty())
         sheet.merge(xlsx::Range{1, 1, 1, lastColumn}, plan.title);
@@ -247,8 +250,21 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
     header.box(xlsx::Border::Thin);
     int lastRowDone = -1;
     for (const ExportCell &cell : plan.cells) {
-        sheet.setText(cell.row, cell.column, cell.text, cell.header ? header : xlsx::Style{});
-        if (progress && !cell.header && cell.row != lastRowDone) {
+        if (cell.header) {
+            sheet.setText(cell.row, cell.column, cell.text, header);
+            continue;
+        }
+        // Numbers as numbers (they can be summed), dates as dates.
+        const ExportValue v = exportValue(cell.text);
+        xlsx::Style style;
+        style.numberFormat = v.numberFormat;
+        if (v.value.typeId() == QMetaType::Double)
+            sheet.setNumber(cell.row, cell.column, v.value.toDouble(), style);
+        else if (v.value.typeId() == QMetaType::QDateTime)
+            sheet.setDate(cell.row, cell.column, v.value.toDateTime(), style);
+        else
+            sheet.setText(cell.row, cell.column, cell.text, style);
+        if (progress && cell.row != lastRowDone) {
             lastRowDone = cell.row;
             progress->Indicator->setValue(cell.row - plan.headerRow - 1);
         }
@@ -263,13 +279,42 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
         warn(parent, workbookBusyText(QDir::toNativeSeparators(target)), error);
         return false;
     }
-    const QFileInfo info(target);
-    writtenBooks().insert(fileKey(target), WrittenWorkbook{book, info.size(), info.lastModified()});
     if (writtenFile)
         *writtenFile = target;
-    if (visible && openerSlot() && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        openerSlot()(target);
+    if (visible)
+        reportWritten(parent, target, sheetTitle, notReadable.isEmpty() ? QString() : workbookWriteName(chosen));
     return true;
+}
+
+void reportWritten(QWidget *parent, const QString &file, const QString &sheet, const QString &unreadable)
+{
+    QString text;
+    if (!unreadable.isEmpty())
+        text = QStringLiteral("Файл %1 не является книгой Excel (.xlsx) и не изменён.\n")
+                   .arg(QDir::toNativeSeparators(unreadable));
+    text += QStringLiteral("Таблица записана на лист «%1» файла\n%2").arg(sheet, QDir::toNativeSeparators(file));
+    ui::Prompt p;
+    p.text = text;
+    p.icon = ui::Icon::Information;
+    p.buttons = ui::Yes | ui::No | ui::Cancel;
+    p.defaultButton = ui::Yes;
+    p.buttonTexts = {{ui::Yes, QStringLiteral("Открыть файл")},
+                     {ui::No, QStringLiteral("Открыть папку")},
+                     {ui::Cancel, QStringLiteral("Закрыть")}};
+    const int answer = ui::prompts().show(parent, p);
+    if (answer != ui::Yes && answer != ui::No)
+        return;
+    const QString path = answer == ui::Yes ? file : QFileInfo(file).absolutePath();
+    if (!openerReplaced() && !desktopCanOpen()) {
+        ui::message(parent, QString(),
+                    QStringLiteral("Нет программы, которая открыла бы %1.\nФайл: %2")
+                        .arg(answer == ui::Yes ? QStringLiteral("этот файл") : QStringLiteral("папку"),
+                             QDir::toNativeSeparators(file)),
+                    ui::Icon::Warning);
+        return;
+    }
+    if (openerSlot())
+        openerSlot()(path);
 }
 
 } // namespace monitor

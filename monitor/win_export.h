@@ -1,13 +1,13 @@
 #pragma once
 // Export of a report list into a worksheet of a spreadsheet workbook. The
-// workbook is written directly as an .xlsx file.
-//
-// Appending to an existing workbook: the file cannot be read back, so the
-// exporter remembers the workbooks it wrote during the run. Exporting again
-// into such a file (unchanged on disk since) rewrites it with all earlier
-// sheets plus the new one, numbered sheets + 1. A workbook not written by
-// this run (or changed since) is never overwritten: the sheet goes into a
-// new file with the next free name ("name (2).xlsx", ...), numbered 1.
+// workbook is written directly as an .xlsx file, chosen in the standard
+// file dialog. Choosing an existing workbook adds the sheet after its own:
+// the file is read and written back whole (its sheets' texts, numbers,
+// dates, merged ranges and column widths; other formatting is not kept).
+// A file that is not a readable .xlsx workbook is never overwritten: the
+// sheet goes into a new file beside it ("name (2).xlsx", ...). Numbers go
+// in as numbers and dates as dates. Afterwards the user is told where the
+// file is and may open it or its folder.
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -58,10 +58,12 @@ void setLastWorkbookFile(const QString &fileName);
 // becomes ".xlsx", any other name gets ".xlsx" appended ("a.exe.xlsx").
 QString workbookWriteName(const QString &chosen);
 
-// Opens the written file for the user when visible is true; tests replace it.
-void setWorkbookOpener(std::function<void(const QString &fileName)> opener);
-// Forgets the workbooks written during the run (tests).
-void forgetWrittenWorkbooks();
+// Opens the written file or its folder when the user asks; tests replace it.
+void setWorkbookOpener(std::function<void(const QString &path)> opener);
+
+// Tells where the sheet went, offering to open the file or its folder;
+// unreadable: the existing file that could not be extended, if any.
+void reportWritten(QWidget *parent, const QString &file, const QString &sheet, const QString &unreadable = {});
 
 // Copies the rows into a new worksheet; true when the rows were copied.
 // *writtenFile (optional) receives the file written.

@@ -9,6 +9,7 @@
 #include "monitor/hourraw.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
+#include "platform/ui/statusline.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QBoxLayout>
@@ -166,7 +167,7 @@ void TFEdit_HourRaw::FormCreate()
 
 bool TFEdit_HourRaw::canEdit() const
 {
-    return SessionUser().HasRight(RightConfiguration);
+    return ConfigurationEditable();
 }
 
 qint32 TFEdit_HourRaw::selectedPointId() const
@@ -199,7 +200,10 @@ void TFEdit_HourRaw::SBFNDNowClick()
 
 void TFEdit_HourRaw::sbSaveNewClick()
 {
-    SaveHourValue();
+    if (SaveHourValue())
+        ui::showStatus(this, QStringLiteral("Значение %1 за %2 %3 сохранено.")
+                                 .arg(edNewValue->text().trimmed(), dtpFoundDate->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                      dtpNewTime->time().toString(QStringLiteral("hh:mm"))));
 }
 
 void TFEdit_HourRaw::LoadEnergyKinds()

@@ -691,6 +691,8 @@ void TLiveRawForm::SendLiveRequest()
     }
 
     // 7.
+    RequestAge.start();
+    NoServerNoticeShown = false;
     tRun->start();
 }
 
@@ -716,6 +718,40 @@ void TLiveRawForm::tRunTimer()
         CancelLiveRequest();
     }
     ShowLiveStatus(code);
+    if (code != LiveStateWritten)
+        return;
+    if (!NoServerNoticeShown && RequestAge.isValid() && RequestAge.elapsed() >= NoServerNoticeMs)
+        noServerNotice();
+    else if (NoServerNoticeShown)
+        showNoServerNote();
+}
+
+void TLiveRawForm::showNoServerNote()
+{
+    if (QTreeWidgetItem *top = CommandStatus->topLevelItem(0)) {
+        top->setText(2, liveStatusText(LiveStateWritten) + QLatin1Char(' ') + m_noServerNote);
+        top->setToolTip(2, top->text(2));
+    }
+}
+
+void TLiveRawForm::noServerNotice()
+{
+    // The request keeps waiting as before; the user learns why nothing
+    // happens and may withdraw it. Polling pauses while the question is
+    // open so that it is not asked twice.
+    NoServerNoticeShown = true;
+    m_noServerNote = QStringLiteral("Ни один сервер опроса не принял запрос за %1 с: возможно, сервер опроса не запущен.")
+                         .arg(RequestAge.elapsed() / 1000);
+    showNoServerNote();
+    tRun->stop();
+    const bool cancel = ui::message(this, AppTitle, m_noServerNote + QStringLiteral("\nОтменить запрос?"), ui::Icon::Question,
+                                    ui::Yes | ui::No, ui::No) == ui::Yes;
+    if (cancel) {
+        CancelLiveRequest();
+        ShowLiveStatus(LiveStateCancelled);
+        return;
+    }
+    tRun->start();
 }
 
 void TLiveRawForm::AddStatusRow(const QString &text)

@@ -10,6 +10,7 @@
 #include "monitor/resultcodes.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaType>
 #include <QtWidgets/QDialog>
 
@@ -155,8 +156,15 @@ public:
     TFLiveSelCountDate *FLiveSelCountDate = nullptr;
 
     qint64 CurrentLiveRawId = -1;
+    // A request no polling server has taken (still state -1) after this
+    // long: the window says so and offers to cancel it (milliseconds).
+    int NoServerNoticeMs = 30000;
+    QElapsedTimer RequestAge;          // since the request was written
+    bool NoServerNoticeShown = false;
 
     // Handlers.
+    void noServerNotice();
+    void showNoServerNote();
     void FormShow();
     void pcTreeChange();
     void pcTreeExpanding(QTreeWidgetItem *node);
@@ -186,6 +194,8 @@ protected:
     void done(int result) override;   // every way of closing ends here
 
 private:
+    QString m_noServerNote;
+
     void FormCreate();
     void FormClose();
     void buildLayout();

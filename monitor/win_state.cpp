@@ -1,5 +1,8 @@
 #include "monitor/win_state.h"
 
+#include "platform/ui/naturalsort.h"
+#include "structure/fdmzolv.h"
+
 #include "app/appframe.h"
 #include "app/erroraform.h"
 #include "app/notequery.h"
@@ -24,6 +27,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <optional>
+
+#include <algorithm>
 
 using namespace monitor;
 
@@ -233,7 +238,7 @@ void TF_State::FormCreate()
     {
         KeepWindowBounds(this);
         TTempTmp store(this);
-        store.RestoreColumnWidths(DBGridState->horizontalHeader());
+        m_widthsStored = store.RestoreColumnWidths(DBGridState->horizontalHeader());
     }
 
     // 5. The point filter, then 6. the history.
@@ -251,16 +256,30 @@ void TF_State::fillPointFilter()
     CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
     TNoteDataSet q;
     q.setSql(statePointsSql());
+    // Points of the same name at different substations are told apart by
+    // the substation in the item, and the names are in natural order.
+    struct Item {
+        qint64 id;
+        QString name;
+        QString shown;
+    };
+    QList<Item> items;
     try {
         q.OpenMain();
+        const QHash<qint32, QString> substations = structure::TFdmzolv::PointSubstationNames();
         for (; !q.eof(); q.next()) {
             const qint64 id = q.fieldAsInteger(0);
             const QString name = q.fieldAsString(1);
-            CBObject->addItem(name, id);
-            CBObject->setItemData(CBObject->count() - 1, QString(QString::number(id) + QLatin1Char('=') + name), Qt::UserRole + 1);
+            items.append({id, name, structure::TFdmzolv::PointDisplayName(name, substations.value(qint32(id)))});
         }
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return ui::naturalLess(a.shown, b.shown); });
+    for (const Item &item : items) {
+        CBObject->addItem(item.shown, item.id);
+        CBObject->setItemData(CBObject->count() - 1, QString(QString::number(item.id) + QLatin1Char('=') + item.name),
+                              Qt::UserRole + 1);
     }
     CBObject->setCurrentIndex(0);
 }
@@ -305,6 +324,12 @@ void TF_State::UPDateSQL()
         ShowOraError(e.message, q.text());
     }
     m_history->setRows(std::move(rows));
+    // Without stored widths the columns show their contents whole.
+    if (!m_widthsStored)
+        for (int c = 0; c + 1 < m_history->columnCount(); ++c) {
+            DBGridState->resizeColumnToContents(c);
+            DBGridState->setColumnWidth(c, std::clamp(DBGridState->columnWidth(c) + 8, 60, 420));
+        }
 }
 
 void TF_State::rewriteDateLabel()
@@ -395,6 +420,8 @@ void TF_State::openLastExchange()
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
     }
+    DBGridLast->resizeColumnToContents(0);
+    DBGridLast->setColumnWidth(0, std::clamp(DBGridLast->columnWidth(0) + 8, 300, 520));
 }
 
 void TF_State::readOnLine()

@@ -103,6 +103,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool m_widthsStored = false;   // column widths came from the settings store
     void FormCreate();
     void buildLayout();
     void fillPointFilter();

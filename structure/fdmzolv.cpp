@@ -1,5 +1,7 @@
 #include "structure/fdmzolv.h"
 
+#include "platform/ui/naturalsort.h"
+
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "structure/calendar.h"
@@ -291,12 +293,14 @@ void TFdmzolv::LoadTree(QTreeWidget *view, bool loadPoints, bool loadDevices)
             failures.append({e.message, q.text()});
             continue;
         }
+        ui::sortNaturally(substations);
         division.node->addChildren(substations);
         if (loadPoints)
             for (QTreeWidgetItem *cp : substations)
                 if (!LoadPoints(cp, view, loadDevices, false))
                     break;
     }
+    ui::sortNaturally(top);
     root->addChildren(top);
     root->setExpanded(true);
     for (const auto &failure : failures)
@@ -333,6 +337,7 @@ bool TFdmzolv::LoadPoints(QTreeWidgetItem *node, QTreeWidget *view, bool loadDev
         ShowOraError(e.message, q.text());
         return false;
     }
+    ui::sortNaturally(points);
     node->addChildren(points);
     return ok;
 }
@@ -368,6 +373,7 @@ bool TFdmzolv::LoadDevices(QTreeWidgetItem *node, QTreeWidget *view)
         ShowOraError(e.message, q.text());
         return false;
     }
+    ui::sortNaturally(devices);
     node->addChildren(devices);
     return true;
 }
@@ -446,6 +452,26 @@ bool TFdmzolv::SetPointProfile(qint32 pointId, const QString &command)
         ShowOraError(e.message, q.text());
         return false;
     }
+}
+
+QHash<qint32, QString> TFdmzolv::PointSubstationNames()
+{
+    QHash<qint32, QString> out;
+    TNoteDataSet q;
+    q.setSql(QStringLiteral("SELECT C_POINTS.ID_POINT, NAME_CP.NAME FROM C_POINTS, NAME_CP WHERE NAME_CP.CP = C_POINTS.CP"));
+    try {
+        q.OpenMain();
+        for (; !q.eof(); q.next())
+            out.insert(qint32(q.fieldAsInteger(0)), q.fieldAsString(1));
+    } catch (const db::DbError &) {
+        // The names only tell equal point names apart; lists work without.
+    }
+    return out;
+}
+
+QString TFdmzolv::PointDisplayName(const QString &name, const QString &substation)
+{
+    return substation.isEmpty() ? name : name + QStringLiteral(" (") + substation + QLatin1Char(')');
 }
 
 bool TFdmzolv::PickPeriod(QLabel *label, QDateTime &from, QDateTime &to)

@@ -13,6 +13,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtGui/QPixmap>
 
@@ -51,6 +52,12 @@ public:
     void ExpandLazy(QTreeWidgetItem *node, QTreeWidget *view, bool loadDevices = false);
 
     // Node makers with the record, text and images of each kind.
+    // Display only: the substation name of every point (point id -> name),
+    // so that lists can tell points of the same name apart.
+    static QHash<qint32, QString> PointSubstationNames();
+    // "name (substation)", or the name alone without a substation.
+    static QString PointDisplayName(const QString &name, const QString &substation);
+
     static QTreeWidgetItem *AddRootNode(QTreeWidget *view);
     static QTreeWidgetItem *AddDivisionNode(QTreeWidgetItem *parent, const QString &code, const QString &name);
     static QTreeWidgetItem *AddCpNode(QTreeWidgetItem *parent, const QString &code, const QString &name,

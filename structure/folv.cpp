@@ -19,6 +19,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QMimeData>
 #include <QtCore/QPersistentModelIndex>
+#include <QtCore/QSet>
+#include <QtCore/QTime>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDrag>
 #include <QtGui/QDragMoveEvent>
@@ -35,6 +37,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTreeWidgetItemIterator>
 #include <QtWidgets/QVBoxLayout>
 
 namespace structure {
@@ -73,16 +76,32 @@ public:
         setDragEnabled(true);
         setAcceptDrops(true);
         setDropIndicatorShown(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
-        setDefaultDropAction(Qt::MoveAction);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::CopyAction);
     }
 
 protected:
     void startDrag(Qt::DropActions supported) override
     {
         m_owner->StartDrag(currentItem());
-        QTreeWidget::startDrag(supported);
+        if (!m_owner->DraggedNode)
+            return;   // no drag without the right to edit
+        // Offered as a copy only: a drop that a view or another program
+        // took as a move would make this view delete the dragged node.
+        Q_UNUSED(supported);
+        QTreeWidget::startDrag(Qt::CopyAction);
     }
+    // The drag carries a marker only: the node itself is known to the
+    // window, and its record is not serialised (nor offered to other
+    // programs or text fields).
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        Q_UNUSED(items);
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("application/x-zolv-tree-node"), QByteArray());
+        return data;
+    }
+    QStringList mimeTypes() const override { return {QStringLiteral("application/x-zolv-tree-node")}; }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
         QTreeWidgetItem *target = itemAt(event->position().toPoint());
@@ -202,6 +221,11 @@ QAction *TFolv::addItem(QMenu *menu, const char *name, const QString &caption, b
 
 void TFolv::runOpener(const QString &name)
 {
+    // A disabled item may still be reached by a shortcut or a direct call.
+    if (m_gated.value(name) && !ConfigurationEditable())
+        return;
+    if ((name == QLatin1String("tbLiveWork") || name == QLatin1String("tbControlChanel")) && !ConfigurationEditable())
+        return;
     const auto it = registry().constFind(name);
     if (it != registry().constEnd() && *it)
         (*it)(*this);
@@ -261,7 +285,10 @@ void TFolv::buildMenus()
     connect(createPoint, &QAction::triggered, this, [this] { NewNode(NewKind::Point); });
     QAction *editPoint = m_items.value(QStringLiteral("miEditPoint"));
     disconnect(editPoint, &QAction::triggered, this, nullptr);
-    connect(editPoint, &QAction::triggered, this, &TFolv::EditPoint);
+    connect(editPoint, &QAction::triggered, this, [this] {
+        if (ConfigurationEditable())
+            EditPoint();
+    });
 
     miConfig = bar->addMenu(QStringLiteral("Конфигурация"));
     miConfig->setObjectName(QStringLiteral("miConfig"));
@@ -269,6 +296,8 @@ void TFolv::buildMenus()
     m_builtIn.insert(groups->objectName(), true);
     disconnect(groups, &QAction::triggered, this, nullptr);
     connect(groups, &QAction::triggered, this, [this] {
+        if (!ConfigurationEditable())
+            return;
         TFGroup window(m_dm, this);
         window.runModal = runModal;
         runModal(window);
@@ -471,12 +500,20 @@ void TFolv::FormCreate()
 
     ApplyRights();
     KeepWindowBounds(this, FirstStartSize::ShareOfScreen);
+    // The status line shows the hint of the control under the mouse: every
+    // control with a hint (the frames' own included) gets it as status tip.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!w->toolTip().isEmpty() && w->statusTip().isEmpty())
+            w->setStatusTip(w->toolTip());
+    for (QAction *a : findChildren<QAction *>())
+        if (!a->toolTip().isEmpty() && a->statusTip().isEmpty() && a->toolTip() != a->text().remove(QLatin1Char('&')))
+            a->setStatusTip(a->toolTip());
     Refresh();
 }
 
 void TFolv::ApplyRights()
 {
-    const bool config = SessionUser().HasRight(RightConfiguration);
+    const bool config = ConfigurationEditable();
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
         const QString &name = it.key();
         bool available = m_builtIn.value(name) || registry().contains(name);
@@ -502,13 +539,76 @@ void TFolv::ApplyRights()
         a->setVisible(config);
 }
 
+void TFolv::closeEvent(QCloseEvent *event)
+{
+    {
+        TTempTmp store(this);
+        store.SaveBounds();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+namespace {
+
+// What identifies a node across reloads: its kind and code or id.
+QString nodeKey(QTreeWidgetItem *item)
+{
+    const std::optional<TNodeData> d = nodeData(item);
+    if (!d)
+        return {};
+    switch (d->kind) {
+    case NodeDivision:
+    case NodeCp: return QString::number(d->kind) + QLatin1Char(':') + d->code;
+    case NodePoint: return QString::number(d->kind) + QLatin1Char(':') + QString::number(d->pointId);
+    case NodeCount: return QString::number(d->kind) + QLatin1Char(':') + QString::number(d->deviceId);
+    default: return QString::number(d->kind) + QLatin1Char(':');
+    }
+}
+
+} // namespace
+
 void TFolv::Refresh()
 {
     DraggedNode = nullptr;
-    // Points are read when a substation is first expanded, so the first
-    // tree appears after one query per organisation.
-    m_dm->LoadTree(tvPoint, false, false);
+    // The user's view comes back after the reload: the nodes that were
+    // expanded and the selected node, as far as they still exist.
+    QSet<QString> expanded;
+    for (QTreeWidgetItemIterator it(tvPoint); *it; ++it)
+        if ((*it)->isExpanded())
+            expanded.insert(nodeKey(*it));
+    const QString current = nodeKey(tvPoint->currentItem());
+    // The way down to the selected node is opened again in any case.
+    for (QTreeWidgetItem *up = tvPoint->currentItem() ? tvPoint->currentItem()->parent() : nullptr; up; up = up->parent())
+        expanded.insert(nodeKey(up));
+    {
+        QSignalBlocker block(tvPoint);
+        // Points are read when a substation is first expanded, so the first
+        // tree appears after one query per organisation.
+        m_dm->LoadTree(tvPoint, false, false);
+        QTreeWidgetItem *select = nullptr;
+        QList<QTreeWidgetItem *> level;
+        for (int i = 0; i < tvPoint->topLevelItemCount(); ++i)
+            level << tvPoint->topLevelItem(i);
+        while (!level.isEmpty()) {
+            QTreeWidgetItem *item = level.takeFirst();
+            const QString key = nodeKey(item);
+            if (!current.isEmpty() && key == current)
+                select = item;
+            if (expanded.contains(key)) {
+                m_dm->ExpandLazy(item, tvPoint, false);
+                item->setExpanded(true);
+                for (int i = 0; i < item->childCount(); ++i)
+                    level << item->child(i);
+            }
+        }
+        if (select) {
+            tvPoint->setCurrentItem(select);
+            tvPoint->scrollToItem(select);
+        }
+    }
     ShowSelection();
+    statusBar()->showMessage(QStringLiteral("Данные перечитаны %1.").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))),
+                             10000);
 }
 
 void TFolv::ShowSelection()
@@ -574,7 +674,7 @@ void TFolv::EditPoint()
     if (!EditorFrame)
         return;
     EditorFrame->setPointId(d->pointId);
-    EditorFrame->setEditable(SessionUser().HasRight(RightConfiguration));
+    EditorFrame->setEditable(ConfigurationEditable());
     EditorFrame->activate();
     const QString cp = EditorFrame->loadedCp();
     const QString name = EditorFrame->loadedName();
@@ -586,6 +686,8 @@ void TFolv::EditPoint()
         m_dm->ExpandLazy(target, tvPoint);
         const TNodeData record = *d;
         QSignalBlocker block(tvPoint);
+        if (DraggedNode == node)
+            DraggedNode = nullptr;
         delete node;
         // The target may already show the point when its points were just read.
         QTreeWidgetItem *moved = nullptr;
@@ -625,6 +727,8 @@ void TFolv::addPointToTree(const NewPointResult &r)
 
 void TFolv::NewNode(NewKind kind)
 {
+    if (!ConfigurationEditable())
+        return;
     QTreeWidgetItem *anchor = tvPoint->currentItem();
     const int creating = kind == NewKind::Division ? NodeDivision : kind == NewKind::Cp ? NodeCp : NodePoint;
     if (anchor && nodeKind(anchor) == creating)
@@ -663,19 +767,24 @@ void TFolv::NewNode(NewKind kind)
 void TFolv::pmTreePopup()
 {
     const int kind = nodeKind(tvPoint->currentItem());
-    const bool config = SessionUser().HasRight(RightConfiguration);
+    // Creating and deleting write to the database: closed without the
+    // configuration right and in read-only operation.
+    const bool config = ConfigurationEditable();
     miNewDivision->setVisible(kind == NodeRoot || kind == NodeDivision);
     miNewCp->setVisible(kind == NodeDivision || kind == NodeCp);
     miNewPoint->setVisible(kind == NodeCp || kind == NodePoint);
-    miNewPoint->setEnabled(registry().contains(QStringLiteral("miCreatePoint")));
-    miDeleteNode->setEnabled(kind == NodeDivision || kind == NodeCp || kind == NodePoint);
-    miNewCreate->menuAction()->setEnabled(miNewDivision->isVisible() || miNewCp->isVisible() ||
-                                          miNewPoint->isVisible());
-    Q_UNUSED(config);
+    miNewDivision->setEnabled(config);
+    miNewCp->setEnabled(config);
+    miNewPoint->setEnabled(config && registry().contains(QStringLiteral("miCreatePoint")));
+    miDeleteNode->setEnabled(config && (kind == NodeDivision || kind == NodeCp || kind == NodePoint));
+    miNewCreate->menuAction()->setEnabled(config && (miNewDivision->isVisible() || miNewCp->isVisible() ||
+                                                     miNewPoint->isVisible()));
 }
 
 void TFolv::DeleteNode()
 {
+    if (!ConfigurationEditable())
+        return;
     QTreeWidgetItem *node = tvPoint->currentItem();
     const std::optional<TNodeData> d = nodeData(node);
     if (!d)
@@ -783,11 +892,13 @@ void TFolv::DeleteNode()
 
 void TFolv::ReRead()
 {
-    if (!CheckRightAtWrite(this))
+    if (!ConfigurationEditable() || !CheckRightAtWrite(this))
         return;
     if (ui::message(this, AppTitle, QStringLiteral("Вы действительно хотите дочитать данные?"), ui::Icon::Question,
-                    ui::Yes | ui::No, ui::No) == ui::Yes)
+                    ui::Yes | ui::No, ui::No) == ui::Yes) {
         NotifyOnLine(OnLineRefresh);
+        statusBar()->showMessage(QStringLiteral("Серверу опроса отправлена команда дочитать данные с устройств."), 15000);
+    }
 }
 
 bool TFolv::DropAllowed(int draggedKind, int targetKind)
@@ -799,14 +910,15 @@ bool TFolv::DropAllowed(int draggedKind, int targetKind)
 
 bool TFolv::DragAccept(QTreeWidgetItem *dragged, QTreeWidgetItem *target) const
 {
-    if (!dragged || !target)
+    // Moving nodes is an editing gesture: closed like the other edits.
+    if (!dragged || !target || !ConfigurationEditable())
         return false;
     return DropAllowed(nodeKind(dragged), nodeKind(target));
 }
 
 void TFolv::StartDrag(QTreeWidgetItem *node)
 {
-    DraggedNode = node;
+    DraggedNode = ConfigurationEditable() ? node : nullptr;
 }
 
 void TFolv::EndDrag(QTreeWidgetItem *target)
@@ -818,8 +930,18 @@ void TFolv::EndDrag(QTreeWidgetItem *target)
         target = target->parent();
     if (!target || target == dragged || target == dragged->parent())
         return;
+    // The move is shown, not stored: the question says so, so that nobody
+    // believes the database changed. A point's substation is changed in
+    // the point editor.
+    const bool point = nodeKind(dragged) == NodePoint;
+    const QString note =
+        point ? QStringLiteral("Перемещение показывается только до обновления дерева: в базе данных точка учета "
+                               "остается на прежней подстанции. Подстанцию точки учета меняют в редакторе точки учета.")
+              : QStringLiteral("Перемещение показывается только до обновления дерева: в базе данных подстанция "
+                               "остается в прежней организации.");
     if (!ui::confirm(this, AppTitle,
-                     QStringLiteral("Переместить %1 в %2 ?").arg(dragged->text(0), target->text(0))))
+                     QStringLiteral("Переместить %1 в %2 ?").arg(dragged->text(0), target->text(0)) +
+                         QStringLiteral("\n\n") + note))
         return;
     // Only the display changes: the node (with its records and its point
     // nodes) is re-created under the target, the old one removed.
@@ -844,6 +966,8 @@ void TFolv::EndDrag(QTreeWidgetItem *target)
         tvPoint->setCurrentItem(select);
     }
     ShowSelection();
+    statusBar()->showMessage(QStringLiteral("Перемещено только в дереве; после «Обновить» будет показано, как хранится в базе."),
+                             10000);
 }
 
 } // namespace structure

@@ -8,6 +8,7 @@
 #include "app/writeunit.h"
 #include "platform/graph/mygraph.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/statusline.h"
 #include "structure/eventnames.h"
 #include "structure/fdmzolv.h"
 
@@ -314,7 +315,7 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     now = [] { return QDateTime::currentDateTime(); };
     BegDate = QDateTime(QDate::currentDate(), QTime(0, 0));
     EndDate = BegDate;
-    bUpdate->setEnabled(SessionUser().HasRight(14));
+    bUpdate->setEnabled(ConfigurationEditable());
 }
 
 TParamsFrame::PrintRequest TParamsFrame::printRequest() const
@@ -422,8 +423,10 @@ void TParamsFrame::showTable()
     ValListView->clear();
     ValListView->setColumnCount(int(Values.columns.size()));
     ValListView->setHeaderLabels(Values.columns);
+    // The date and time column shows the whole time ("13.12.2026 00:30:00").
+    const int timeWidth = ValListView->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
     for (int c = 0; c < Values.columns.size(); ++c)
-        ValListView->setColumnWidth(c, c == 0 ? 110 : 80);
+        ValListView->setColumnWidth(c, c == 0 ? std::max(110, timeWidth) : 80);
     QList<QTreeWidgetItem *> items;
     for (const PointValueTable::Row &row : Values.rows) {
         QStringList cells;
@@ -466,27 +469,26 @@ void TParamsFrame::showChart()
             s.Name.clear();
         }
     }
-    // x in days since the start of the period
-    const double base = std::floor(minX);
-    for (QPointF &p : pts)
-        p.setX(p.x() - base);
+    // x stays a date-time (days since 30.12.1899) on a time axis, so the
+    // labels are dates and times for any period; an empty chart shows the
+    // chosen period.
+    const QDateTime day0(QDate(1899, 12, 30), QTime(0, 0));
+    const auto dayNumber = [&day0](const QDateTime &t) { return day0.msecsTo(t) / 86400000.0; };
     if (!any) {
-        minX = 0;
-        maxX = 1;
+        minX = dayNumber(BegDate);
+        maxX = dayNumber(EndDate.addDays(1));
         minY = 0;
         maxY = 1;
     } else {
-        minX -= base;
-        maxX -= base;
         if (maxX <= minX)
             maxX = minX + 1.0 / 24;
         if (maxY <= minY)
             maxY = minY + 1;
     }
-    ValChart->setTimeOk(maxX <= 1.0);
-    ValChart->setCaptionBottom(any ? PointDataLogic::TimeText(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addDays(qint64(base)))
-                                         .left(10)
-                                   : QString());
+    ValChart->setTimeOk(true);
+    const QString from = day0.addMSecs(qint64(std::floor(minX) * 86400000.0)).toString(QStringLiteral("dd.MM.yyyy"));
+    const QString to = day0.addMSecs(qint64(std::ceil(maxX - 1e-9) * 86400000.0) - 1).toString(QStringLiteral("dd.MM.yyyy"));
+    ValChart->setCaptionBottom(from == to ? from : from + QStringLiteral(" – ") + to);
     ValChart->setMinX(minX);
     ValChart->setMaxX(maxX);
     ValChart->setMinY(minY);
@@ -496,9 +498,12 @@ void TParamsFrame::showChart()
 
 void TParamsFrame::bUpdateClick()
 {
-    if (!CheckRightAtWrite(this))
+    if (!ConfigurationEditable() || !CheckRightAtWrite(this))
         return;
-    PointDataLogic::ReRead(PointId, seCountDay->value());
+    if (PointDataLogic::ReRead(PointId, seCountDay->value()))
+        ui::showStatus(this, QStringLiteral("Запрос на дочитывание данных за %1 сут. отправлен серверу опроса (%2).")
+                                 .arg(seCountDay->value())
+                                 .arg(PointName));
 }
 
 void TParamsFrame::tbActionClick()

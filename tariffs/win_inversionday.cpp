@@ -167,7 +167,7 @@ void TFInversionDay::showEvent(QShowEvent *event)
 
 void TFInversionDay::applyRights()
 {
-    m_editable = SessionUser().HasRight(RightConfiguration);
+    m_editable = ConfigurationEditable();
     for (int i = 0; i < kDayLists; ++i) {
         m_names[size_t(i)]->setReadOnly(!m_editable);
         sbAdd[size_t(i)]->setEnabled(m_editable);

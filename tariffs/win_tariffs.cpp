@@ -215,7 +215,7 @@ TFtariffs::~TFtariffs() = default;
 
 void TFtariffs::applyRights()
 {
-    m_editable = SessionUser().HasRight(RightConfiguration);
+    m_editable = ConfigurationEditable();
     for (QLineEdit *e : m_nameEdits)
         e->setReadOnly(!m_editable);
     for (TZoneGrid *g : dg)

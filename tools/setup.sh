@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkgconf git
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-odbc
-  qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev libbenchmark-dev libpq-dev postgresql
+  qt6-translations-l10n libsqlite3-dev zlib1g-dev libxlsxwriter-dev libbenchmark-dev libpq-dev postgresql
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core
 )
 

@@ -54,6 +54,14 @@ public:
     virtual void prepare(const QString &oracleText) = 0;
     virtual QVariant callRoutine(const QString &name, const QVariantList &args, bool function) = 0;
     virtual QString translate(const QString &oracleText) { return oracleText; }
+    // The declared type of a table column as written in its definition
+    // ("NUMBER(10)", "VARCHAR2(60)"), upper case; empty when not known.
+    virtual QString declaredType(const QString &table, const QString &column)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(column);
+        return {};
+    }
 };
 
 // The registered stand-in of a stored routine, or an empty function.

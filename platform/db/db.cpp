@@ -356,6 +356,11 @@ QString Session::translate(const QString &oracleText)
     return m_backend->translate(oracleText);
 }
 
+QString Session::declaredType(const QString &table, const QString &column) const
+{
+    return m_backend ? m_backend->declaredType(table, column) : QString();
+}
+
 // ---------------------------------------------------------------- Query
 
 namespace {

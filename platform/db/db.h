@@ -123,6 +123,10 @@ public:
     // when the statement cannot be translated.
     QString translate(const QString &oracleText);
 
+    // The declared type of a table column ("NUMBER(10,2)"), upper case;
+    // empty when unknown or not connected.
+    QString declaredType(const QString &table, const QString &column) const;
+
 private:
     std::unique_ptr<Backend> m_backend;
 };

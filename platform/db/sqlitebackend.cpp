@@ -137,6 +137,11 @@ public:
     }
 
     QString name() const override { return QStringLiteral("sqlite"); }
+    QString declaredType(const QString &table, const QString &column) override
+    {
+        const QHash<QString, QString> *cols = tableColumns(table.toUpper());
+        return cols ? cols->value(column.toUpper()) : QString();
+    }
 
     void commit() override
     {

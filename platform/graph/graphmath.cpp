@@ -312,6 +312,39 @@ QString timeLabel(double v, TimeUnit unit)
     return QString::asprintf("%d:%02d:%02d", h, m, s);
 }
 
+int labelDecimals(double step, int wanted)
+{
+    int d = std::clamp(wanted, 0, 15);
+    if (!(step > 0) || !std::isfinite(step))
+        return d;
+    while (d < 10) {
+        const double scaled = step * std::pow(10.0, d);
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled))
+            break;
+        ++d;
+    }
+    return d;
+}
+
+QString axisTimeLabel(double v, TimeUnit unit, Range range)
+{
+    const DayTime t = splitDayValue(v);
+    const QDate date = QDate(1899, 12, 30).addDays(t.day);
+    const bool withYear = range.span() > 330;
+    if (unit == TimeUnit::Day || t.sec == 0)
+        return date.toString(withYear ? QStringLiteral("dd.MM.yy") : QStringLiteral("dd.MM"));
+    const int h = t.sec / 3600, m = t.sec / 60 % 60, s = t.sec % 60;
+    if (unit == TimeUnit::Second)
+        return QString::asprintf("%02d:%02d:%02d", h, m, s);
+    return QString::asprintf("%02d:%02d", h, m);
+}
+
+int labelIntervals(int wanted, int length, int labelLength)
+{
+    const int fit = labelLength > 0 ? length / labelLength : 0;
+    return std::clamp(std::max(wanted, fit), std::max(wanted, 1), std::max(wanted, 24));
+}
+
 int timeDecimals(TimeUnit unit)
 {
     switch (unit) {

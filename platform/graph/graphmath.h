@@ -105,6 +105,20 @@ QString timeLabel(double dayValue, TimeUnit unit);        // "h:nn:ss", "h:nn", 
 int timeDecimals(TimeUnit unit);                          // 3, 2, 1 (0 for days)
 QString statusText(double x, double y, bool timeAxis);    // " ( %f / %f ) " or " ( hh:nn:ss / %f ) "
 
+// Readable axis labels (what the control draws; the formats above are the
+// label rule's own and stay for callers that ask for them):
+// Decimals that tell labels `step` apart: at least `wanted`, more when the
+// step has a fraction ("0", "0.5", "1" rather than "0", "1", "1").
+int labelDecimals(double step, int wanted);
+// A time axis label: the date ("13.12", with the year when the range is
+// longer than about a year) on a day step or at midnight, otherwise the
+// time "hh:mm" ("hh:mm:ss" on a step of seconds).
+QString axisTimeLabel(double dayValue, TimeUnit unit, Range range);
+// Label intervals on an axis `length` pixels long whose labels need
+// `labelLength` pixels each (gap included): `wanted` at least, more while
+// they fit, at most 24.
+int labelIntervals(int wanted, int length, int labelLength);
+
 // Time of day from "hh:nn:ss" (seconds and minutes optional); "24..." is 1.
 std::optional<double> parseTimeOfDay(const QString &text);
 

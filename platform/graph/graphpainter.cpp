@@ -28,6 +28,56 @@ QRect textRect(const QFontMetrics &fm, const QString &text)
     return QRect(0, 0, fm.horizontalAdvance(text), fm.height());
 }
 
+// The labels the control draws on an axis: as many as fit without
+// crowding (the wanted count at least) and decimals that tell them apart.
+struct AxisLabels {
+    AxisStep step;
+    bool time = false;
+    int decimals = 0;
+};
+
+AxisLabels yAxisLabels(const GraphProps &props, Range viewY, int plotHeight, const QFontMetrics &fm)
+{
+    AxisLabels r;
+    r.step = axisStep(viewY, labelIntervals(props.numY, plotHeight, fm.height() * 3), false);
+    r.decimals = labelDecimals(r.step.step, props.decY);
+    return r;
+}
+
+AxisLabels xAxisLabels(const GraphProps &props, Range viewX, int plotWidth, const QFontMetrics &fm)
+{
+    AxisLabels r;
+    r.time = props.timeOk && viewX.min >= 0 && viewX.max >= 0;
+    const int sample = r.time ? fm.horizontalAdvance(QStringLiteral("00.00.00"))
+                              : std::max(fm.horizontalAdvance(numberLabel(viewX.min, props.decX + 2)),
+                                         fm.horizontalAdvance(numberLabel(viewX.max, props.decX + 2)));
+    r.step = axisStep(viewX, labelIntervals(props.numX, plotWidth, sample + 4 * fm.averageCharWidth()), r.time);
+    // Hours that divide the day, so that a label falls on every midnight
+    // and shows the date there.
+    if (r.time && r.step.unit == TimeUnit::Hour) {
+        for (int hours : {1, 2, 3, 4, 6, 8, 12, 24})
+            if (hours * kHour >= r.step.step - 1e-9) {
+                r.step.step = hours * kHour;
+                break;
+            }
+    }
+    r.decimals = labelDecimals(r.step.step, props.decX);
+    return r;
+}
+
+QString yLabelText(const AxisLabels &yl, double v) { return numberLabel(v, yl.decimals); }
+
+// Width of the widest y label.
+int yLabelsWidth(const AxisLabels &yl, Range viewY, const QFontMetrics &fm)
+{
+    int widest = 0;
+    if (!yl.step.valid())
+        return widest;
+    for (double v : labelPositions(viewY, yl.step.step))
+        widest = std::max(widest, fm.horizontalAdvance(yLabelText(yl, v)));
+    return widest;
+}
+
 } // namespace
 
 QFont pixelFont(const QFont &f)
@@ -72,6 +122,19 @@ Layout computeLayout(const GraphProps &props, const PlotData &data, QRect area)
     const int h = area.height() - props.lenTop - props.lenBottom - l.legendLines * l.legendLineHeight;
     l.plot = QRect(area.left() + props.lenLeft, area.top() + props.lenTop, std::max(0, w),
                    std::max(0, h));
+    // The left margin widens when the value labels (and the caption beside
+    // them) need more room, so that no label is cut off.
+    if (l.plot.height() > 0) {
+        const QFontMetrics fmXY(pixelFont(props.fontXY.Font));
+        const Range y = usableRange(data.viewY);
+        int need = yLabelsWidth(yAxisLabels(props, y, l.plot.height(), fmXY), y, fmXY) + 2 + kTick + kLabelGap + 4;
+        if (!props.captionLeft.trimmed().isEmpty())
+            need += QFontMetrics(pixelFont(props.fontLeft.Font)).height() + 2;
+        if (need > props.lenLeft) {
+            const int extra = std::min(need - props.lenLeft, l.plot.width() / 2);
+            l.plot.setLeft(l.plot.left() + extra);
+        }
+    }
     return l;
 }
 
@@ -150,12 +213,12 @@ void drawDecoration(QPainter &p, const GraphProps &props, const PlotData &data,
 
     // y labels, right-aligned left of the plot.
     int yLabelWidth = 0;
-    const AxisStep ys = axisStep(map.y(), props.numY, false);
-    if (ys.valid()) {
+    const AxisLabels yl = yAxisLabels(props, map.y(), plot.height(), fmXY);
+    if (yl.step.valid()) {
         QRect last;
-        for (double v : labelPositions(map.y(), ys.step)) {
+        for (double v : labelPositions(map.y(), yl.step.step)) {
             const int py = plot.top() + toPixel(map.yToPixel(v));
-            const QString text = numberLabel(v, props.decY);
+            const QString text = yLabelText(yl, v);
             QRect r = textRect(fmXY, text);
             r.moveRight(plot.left() - 2 - kTick - kLabelGap);
             r.moveTop(py - r.height() / 2);
@@ -174,12 +237,12 @@ void drawDecoration(QPainter &p, const GraphProps &props, const PlotData &data,
 
     // x labels, centred under their ticks.
     const int labelTop = plot.bottom() + 2 + kTick + kLabelGap;
-    const XLabels xl = xLabelStep(props, map.x());
+    const AxisLabels xl = xAxisLabels(props, map.x(), plot.width(), fmXY);
     if (xl.step.valid()) {
         QRect last;
         for (double v : labelPositions(map.x(), xl.step.step)) {
             const int px = plot.left() + toPixel(map.xToPixel(v));
-            const QString text = xl.time ? timeLabel(v, xl.step.unit) : numberLabel(v, props.decX);
+            const QString text = xl.time ? axisTimeLabel(v, xl.step.unit, map.x()) : numberLabel(v, xl.decimals);
             QRect r = textRect(fmXY, text);
             r.moveLeft(px - r.width() / 2);
             r.moveTop(labelTop);

@@ -4,6 +4,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QRegularExpressionValidator>
@@ -37,11 +38,89 @@ int TGroupHeader::levels() const
     return n;
 }
 
+QList<TGroupHeader::Section> TGroupHeader::visibleSections() const
+{
+    QList<Section> secs;
+    if (!model())
+        return secs;
+    for (int v = 0; v < count(); ++v) {
+        const int l = logicalIndex(v);
+        if (isSectionHidden(l))
+            continue;
+        secs.append({l, sectionViewportPosition(l), sectionSize(l),
+                     titleLevels(model()->headerData(l, Qt::Horizontal).toString())});
+    }
+    return secs;
+}
+
+// Calls f(index of first section, index past the last, text, width, own
+// title) for every cell of level k: a group merges the following sections
+// with the same levels 0..k.
+template<typename F> void TGroupHeader::forEachCell(const QList<Section> &secs, int k, F &&f) const
+{
+    for (qsizetype i = 0; i < secs.size();) {
+        const Section &s = secs[i];
+        const int last = int(s.lv.size()) - 1;
+        if (k > last) {
+            ++i;
+            continue;
+        }
+        if (k == last) {
+            f(i, i + 1, s.lv.at(k), s.w, true);
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        int w = s.w;
+        while (j < secs.size() && int(secs[j].lv.size()) - 1 > k && secs[j].lv.mid(0, k + 1) == s.lv.mid(0, k + 1)) {
+            w += secs[j].w;
+            ++j;
+        }
+        f(i, j, s.lv.at(k), w, false);
+        i = j;
+    }
+}
+
+QList<int> TGroupHeader::levelHeights() const
+{
+    const int depth = levels();
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height() + 6;
+    QList<int> heights(depth, line);
+    const QList<Section> secs = visibleSections();
+    // A column's own title may take the rows below it too; it is measured
+    // against the height of its level and those below.
+    QList<int> ownNeed(depth, 0);
+    for (int k = 0; k < depth; ++k)
+        forEachCell(secs, k, [&](qsizetype, qsizetype, const QString &text, int w, bool own) {
+            const int need = fm.boundingRect(QRect(0, 0, std::max(w - 6, 8), 10000), Qt::AlignCenter | Qt::TextWordWrap,
+                                             text.trimmed())
+                                 .height()
+                + 6;
+            if (own)
+                ownNeed[k] = std::max(ownNeed[k], need);
+            else
+                heights[k] = std::max(heights[k], need);
+        });
+    // An own title at level k spans levels k..depth-1: the last level grows
+    // when the span is short.
+    for (int k = 0; k < depth; ++k) {
+        int span = 0;
+        for (int m = k; m < depth; ++m)
+            span += heights[m];
+        if (ownNeed[k] > span)
+            heights[depth - 1] += ownNeed[k] - span;
+    }
+    return heights;
+}
+
 QSize TGroupHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    const int line = fontMetrics().height() + 6;
-    s.setHeight(line * levels());
+    int h = 0;
+    for (int v : levelHeights())
+        h += v;
+    s.setHeight(h);
     return s;
 }
 
@@ -50,55 +129,32 @@ void TGroupHeader::paintEvent(QPaintEvent *)
     if (!model())
         return;
     QPainter p(viewport());
-    const int depth = levels();
+    const QList<int> heights = levelHeights();
+    const int depth = int(heights.size());
     const int h = viewport()->height();
-    const int line = h / depth;
-    // Visual order of the visible sections with their title levels.
-    struct Sec { int logical; int x; int w; QStringList lv; };
-    std::vector<Sec> secs;
-    for (int v = 0; v < count(); ++v) {
-        const int l = logicalIndex(v);
-        if (isSectionHidden(l))
-            continue;
-        secs.push_back({l, sectionViewportPosition(l), sectionSize(l),
-                        titleLevels(model()->headerData(l, Qt::Horizontal).toString())});
-    }
+    QList<int> top(depth, 0);
+    for (int k = 1; k < depth; ++k)
+        top[k] = top[k - 1] + heights[k - 1];
+    const QList<Section> secs = visibleSections();
     const auto drawCell = [&](const QRect &r, const QString &text) {
         QStyleOptionHeader opt;
         initStyleOption(&opt);
         opt.rect = r;
-        opt.text = text;
+        opt.text = QString();
         opt.textAlignment = Qt::AlignCenter;
         opt.position = QStyleOptionHeader::Middle;
         opt.section = 0;
         style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
         p.save();
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(r.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+        p.drawText(r.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, text.trimmed());
         p.restore();
     };
-    for (int k = 0; k < depth; ++k) {
-        for (size_t i = 0; i < secs.size();) {
-            const Sec &s = secs[i];
-            const int last = int(s.lv.size()) - 1;
-            if (k > last) { ++i; continue; }
-            if (k == last) {
-                // The column's own title fills the rest of the height.
-                drawCell(QRect(s.x, k * line, s.w, h - k * line), s.lv.at(k));
-                ++i;
-                continue;
-            }
-            // A group: merge the following sections with the same levels 0..k.
-            size_t j = i + 1;
-            int w = s.w;
-            while (j < secs.size() && int(secs[j].lv.size()) - 1 > k && secs[j].lv.mid(0, k + 1) == s.lv.mid(0, k + 1)) {
-                w += secs[j].w;
-                ++j;
-            }
-            drawCell(QRect(s.x, k * line, w, line), s.lv.at(k));
-            i = j;
-        }
-    }
+    for (int k = 0; k < depth; ++k)
+        forEachCell(secs, k, [&](qsizetype i, qsizetype, const QString &text, int w, bool own) {
+            // The column's own title fills the rest of the height.
+            drawCell(QRect(secs[i].x, top[k], w, own ? h - top[k] : heights[k]), text);
+        });
 }
 
 // -------------------------------------------------------------- delegate
@@ -111,6 +167,17 @@ const TGridModel *gridOf(const QModelIndex &index)
 }
 
 } // namespace
+
+void TGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    if (qobject_cast<QDateTimeEdit *>(editor) || qobject_cast<QComboBox *>(editor)) {
+        QRect r = editor->geometry();
+        r.setWidth(std::max(r.width(), editor->sizeHint().width()));
+        editor->setGeometry(r);
+    }
+}
 
 QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -256,6 +323,15 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setStretchLastSection(false);
     setWordWrap(false);
+    // A width set by the user (or restored from the settings) is kept; the
+    // header's height follows the widths, since titles wrap.
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_widthsSet = true;
+        m_header->setMinimumHeight(m_header->sizeHint().height());
+        m_header->updateGeometry();
+        updateGeometries();
+    });
 }
 
 namespace {
@@ -298,6 +374,10 @@ void TDBGrid::setGridModel(TGridModel *model)
     if (model) {
         model->setMessageParent(this);
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            // Without widths of the user's own (or stored ones) the columns
+            // fit what they now show.
+            if (!m_widthsSet)
+                fitColumns();
             m_header->updateGeometry();
             updateGeometries();
         });
@@ -309,6 +389,8 @@ void TDBGrid::fitColumns()
 {
     if (!m_model)
         return;
+    m_fitting = true;
+    const auto done = qScopeGuard([this] { m_fitting = false; });
     const QFontMetrics fm(font());
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const Column &col = m_model->column(c);

@@ -24,9 +24,23 @@ public:
     explicit TGroupHeader(QWidget *parent = nullptr);
     int levels() const;          // deepest title
     QSize sizeHint() const override;
+    // Height of each title level: the tallest of its cells, a title that
+    // wraps in its width taking as many lines as it needs.
+    QList<int> levelHeights() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Section {
+        int logical;
+        int x;
+        int w;
+        QStringList lv;
+    };
+    QList<Section> visibleSections() const;
+    // Cells of one level: (text, width, last level of its column).
+    template<typename F> void forEachCell(const QList<Section> &secs, int k, F &&f) const;
 };
 
 class TGridDelegate : public QStyledItemDelegate {
@@ -35,6 +49,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // Date and time editors get the width they need to show the whole value.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     // The editor opened last (the open one while the grid edits a cell).
@@ -91,6 +108,8 @@ protected:
 private:
     TGridModel *m_model = nullptr;
     TGroupHeader *m_header = nullptr;
+    bool m_fitting = false;
+    bool m_widthsSet = false;    // widths came from the user or the settings store
 };
 
 } // namespace grid

@@ -1,5 +1,7 @@
 #include "platform/grid/gridcolumn.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QTime>
@@ -56,6 +58,8 @@ void LookupList::load(db::Session &session)
         names << q.fieldAsString(n);
     }
     setItems(keys, names);
+    if (afterLoad)
+        afterLoad(*this);
 }
 
 void LookupList::close()
@@ -185,6 +189,45 @@ QDateTime parseDate(const QString &t, bool withTime)
 
 } // namespace
 
+QString plainTitle(const Column &column)
+{
+    QStringList levels = titleLevels(column.title);
+    for (QString &l : levels)
+        l = l.trimmed();
+    levels.removeAll(QString());
+    return levels.join(QStringLiteral(". "));
+}
+
+QString rangeMessage(const Column &c)
+{
+    const auto num = [](double v) { return QLocale::c().toString(v, 'g', 15); };
+    QString allowed;
+    if (c.minimum && c.maximum)
+        allowed = QStringLiteral("от %1 до %2").arg(num(*c.minimum), num(*c.maximum));
+    else if (c.minimum)
+        allowed = QStringLiteral("не меньше %1").arg(num(*c.minimum));
+    else if (c.maximum)
+        allowed = QStringLiteral("не больше %1").arg(num(*c.maximum));
+    return QStringLiteral("Поле '%1': допустимо значение %2.").arg(plainTitle(c), allowed);
+}
+
+bool declaredRange(const QString &declaredType, double &limit)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:NUMBER|NUMERIC|DECIMAL)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(declaredType);
+    if (!m.hasMatch())
+        return false;
+    const int precision = m.captured(1).toInt();
+    const int scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    if (precision <= 0 || precision > 38)
+        return false;
+    // NUMBER(p,s) holds p digits, s of them after the point.
+    limit = std::pow(10.0, precision - scale) - std::pow(10.0, -scale);
+    return true;
+}
+
 bool parseInput(const Column &c, const QVariant &input, QVariant &out, QString &error)
 {
     const bool null = !input.isValid() || input.isNull()
@@ -227,6 +270,10 @@ bool parseInput(const Column &c, const QVariant &input, QVariant &out, QString &
         if (!ok) {
             error = QStringLiteral("'%1' - недопустимое %2").arg(input.toString(),
                         c.kind == Kind::Integer ? QStringLiteral("целое число") : QStringLiteral("число"));
+            return false;
+        }
+        if ((c.minimum && d < *c.minimum) || (c.maximum && d > *c.maximum)) {
+            error = rangeMessage(c);
             return false;
         }
         out = c.kind == Kind::Integer ? QVariant(qint64(d)) : QVariant(d);

@@ -10,7 +10,9 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace grid {
 
@@ -36,6 +38,9 @@ public:
     QString sql;
     QString keyField;
     QString displayField;
+    // Runs after every load, for names shown differently from how they
+    // are stored (the list may call setItems).
+    std::function<void(LookupList &)> afterLoad;
 
     void load(db::Session &session);   // throws db::DbError
     void close();
@@ -69,6 +74,11 @@ struct Column {
     std::shared_ptr<LookupList> lookup;   // Kind::Lookup
     // Lookup columns: only keys of the list may be stored.
     bool limitToList = true;
+    // Number columns: the smallest and largest value accepted (both
+    // included; an unset end is open). The grid model narrows them to the
+    // table column's declared precision when it opens.
+    std::optional<double> minimum;
+    std::optional<double> maximum;
 
     static Column text(const QString &field, const QString &title, int maxLength = 0);
     static Column integer(const QString &field, const QString &title);
@@ -84,6 +94,9 @@ struct Column {
     Column &setReadOnly(bool on = true) { readOnly = on; return *this; }
     Column &setRequired(bool on = true) { required = on; return *this; }
     Column &setWidth(int w) { width = w; return *this; }
+    Column &setRange(double min, double max) { minimum = min; maximum = max; return *this; }
+    // Counts, time-outs, intervals, addresses: never below zero.
+    Column &setNonNegative() { minimum = 0.0; return *this; }
 
     bool isDateKind() const { return kind == Kind::Date || kind == Kind::DateTime || kind == Kind::Time; }
     bool isSecret() const { return kind == Kind::Password; }
@@ -98,6 +111,14 @@ inline const QString MaskedPassword = QStringLiteral("********");
 // Turns what an editor hands over (text, number, date, time, key) into the
 // value to store. On failure returns false and a message for the user.
 bool parseInput(const Column &column, const QVariant &input, QVariant &out, QString &error);
+
+// The column's title as one line ("Group. Column").
+QString plainTitle(const Column &column);
+// The message that names the values a number column accepts.
+QString rangeMessage(const Column &column);
+// The range a declared type allows ("NUMBER(5,2)": -999.99 .. 999.99);
+// false when the type sets no precision.
+bool declaredRange(const QString &declaredType, double &limit);
 
 // Time-of-day values are stored on Oracle's day zero, 30.12.1899.
 QDateTime timeOfDay(const QTime &t);

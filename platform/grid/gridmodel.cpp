@@ -3,6 +3,8 @@
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QRegularExpression>
+
+#include <algorithm>
 #include <QtCore/QSet>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
@@ -133,6 +135,7 @@ void TGridModel::open()
         }
         for (int c = 0; c < m_columns.size(); ++c)
             m_colField[c] = m_fields.indexOf(m_columns[c].field);
+        applyDeclaredRanges();
         m_query = std::move(q);
         m_state = State::Browse;
         fetchRows(m_batch);
@@ -147,6 +150,21 @@ void TGridModel::open()
     endResetModel();
     emit stateChanged();
     emit rowsReloaded();
+}
+
+void TGridModel::applyDeclaredRanges()
+{
+    if (m_table.isEmpty() || !m_exec || !m_exec->readSession())
+        return;
+    for (Column &col : m_columns) {
+        if (col.kind != Kind::Integer && col.kind != Kind::Number)
+            continue;
+        double limit = 0;
+        if (!declaredRange(m_exec->readSession()->declaredType(m_table, col.field), limit))
+            continue;
+        col.maximum = col.maximum ? std::min(*col.maximum, limit) : limit;
+        col.minimum = col.minimum ? std::max(*col.minimum, -limit) : -limit;
+    }
 }
 
 bool TGridModel::openWithLookups()
@@ -543,8 +561,50 @@ bool TGridModel::post()
         return true;
     }
     Row &r = m_rows[size_t(row)];
+    const auto isEmpty = [](const QVariant &v) {
+        return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+    };
+    if (m_state == State::Insert) {
+        // A new row with nothing typed into it is not a record: say which
+        // fields it needs instead of sending an empty insert.
+        bool typed = false;
+        QStringList needed, editable;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const Column &col = m_columns[c];
+            if (m_colField[c] < 0 || col.kind == Kind::Blank || col.kind == Kind::Check)
+                continue;
+            if (!col.readOnly)
+                editable << QStringLiteral("'%1'").arg(plainTitle(col));
+            if (col.required)
+                needed << QStringLiteral("'%1'").arg(plainTitle(col));
+            if (!col.readOnly && !isEmpty(r.values.value(m_colField[c])))
+                typed = true;
+        }
+        if (!typed) {
+            needed.removeDuplicates();
+            editable.removeDuplicates();
+            message(QStringLiteral("Новая запись пуста и не будет сохранена. Заполните %1: %2.")
+                        .arg(needed.isEmpty() ? QStringLiteral("хотя бы одно из полей") : QStringLiteral("поля"),
+                             (needed.isEmpty() ? editable : needed).join(QStringLiteral(", "))),
+                    int(ui::Icon::Warning));
+            return false;
+        }
+    }
     for (int c = 0; c < m_columns.size(); ++c) {
         const Column &col = m_columns[c];
+        if (m_colField[c] >= 0 && (col.kind == Kind::Integer || col.kind == Kind::Number) && !col.readOnly) {
+            // Values set by code or typed before the limits were known.
+            const QVariant v = r.values.value(m_colField[c]);
+            const QVariant before = m_state == State::Insert ? QVariant() : r.original.value(m_colField[c]);
+            if (!isEmpty(v) && v != before) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (ok && ((col.minimum && d < *col.minimum) || (col.maximum && d > *col.maximum))) {
+                    message(rangeMessage(col), int(ui::Icon::Warning));
+                    return false;
+                }
+            }
+        }
         if (!col.required || m_colField[c] < 0)
             continue;
         const QVariant v = r.values.value(m_colField[c]);

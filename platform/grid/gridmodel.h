@@ -149,6 +149,7 @@ private:
     bool runWrites(const QList<Statement> &plan, bool expectRow);
     void message(const QString &text, int icon);
     bool refuseReadOnly();
+    void applyDeclaredRanges();   // number columns kept within the table's declared precision
     void setState(State s, int row);
     int fetchRows(int count);
     QVariant readField(int i) const;

@@ -1,25 +1,49 @@
 #include "platform/ui/prompt.h"
 
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMessageBox>
 
 namespace ui {
 namespace {
 
+// A prompt without a caption takes the application's title (the "title"
+// property of the application object), not its program name.
+QString defaultCaption()
+{
+    const QString title = qApp ? qApp->property("title").toString() : QString();
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
 class WidgetPrompts : public PromptService {
 public:
     int show(QWidget *parent, Prompt &p) override
     {
+        if (p.kind == QLatin1String("saveFile")) {
+            QFileDialog dialog(parent, p.caption.isEmpty() ? defaultCaption() : p.caption, QFileInfo(p.value).absolutePath(), p.text);
+            dialog.setObjectName(QStringLiteral("saveFileDialog"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            if (!p.value.isEmpty())
+                dialog.selectFile(QFileInfo(p.value).fileName());
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return Cancel;
+            p.value = dialog.selectedFiles().constFirst();
+            return Ok;
+        }
         if (p.kind == QLatin1String("input")) {
             bool ok = false;
-            QString v = QInputDialog::getText(parent, p.caption, p.text, QLineEdit::Normal, p.value, &ok);
+            QString v = QInputDialog::getText(parent, p.caption.isEmpty() ? defaultCaption() : p.caption, p.text, QLineEdit::Normal, p.value, &ok);
             if (ok)
                 p.value = v;
             return ok ? Ok : Cancel;
         }
         QMessageBox box(parent);
-        box.setWindowTitle(p.caption.isEmpty() ? QApplication::applicationDisplayName() : p.caption);
+        box.setWindowTitle(p.caption.isEmpty() ? defaultCaption() : p.caption);
         box.setText(p.text);
         if (!p.details.isEmpty())
             box.setDetailedText(p.details);
@@ -40,6 +64,10 @@ public:
             if (p.buttons & m.ours)
                 buttons |= m.qt;
         box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+        for (const auto &m : map)
+            if (p.buttonTexts.contains(m.ours))
+                if (QAbstractButton *b = box.button(m.qt))
+                    b->setText(p.buttonTexts.value(m.ours));
         for (const auto &m : map)
             if (p.defaultButton == m.ours)
                 box.setDefaultButton(m.qt);
@@ -77,7 +105,7 @@ bool confirm(QWidget *parent, const QString &caption, const QString &text)
 
 int ScriptedPrompts::show(QWidget *, Prompt &prompt)
 {
-    if (prompt.kind == QLatin1String("input") && !inputs.isEmpty())
+    if ((prompt.kind == QLatin1String("input") || prompt.kind == QLatin1String("saveFile")) && !inputs.isEmpty())
         prompt.value = inputs.takeFirst();
     shown.append(prompt);
     if (onShow)

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 
 #include <functional>
 
@@ -19,7 +20,10 @@ enum Button {
 };
 
 struct Prompt {
-    QString kind = QStringLiteral("message");  // "message", "error" (database error dialog), "input"
+    // "message", "error" (database error dialog), "input", "saveFile" (the
+    // standard file dialog for saving: text is its name filter, value the
+    // proposed and then the chosen file; an existing file is not questioned)
+    QString kind = QStringLiteral("message");
     QString caption;
     QString text;
     QString details;                           // extra text of the error dialog
@@ -27,6 +31,7 @@ struct Prompt {
     int buttons = Ok;
     int defaultButton = Ok;
     QString value;                             // "input": the initial and returned text
+    QMap<int, QString> buttonTexts;            // own captions of standard buttons
 };
 
 class PromptService {

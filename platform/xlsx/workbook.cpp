@@ -122,6 +122,14 @@ void Worksheet::autoFitColumns()
         m_widths.insert(it.key(), std::min(it.value(), 255.0));
 }
 
+int Workbook::indexOfSheet(const QString &name) const
+{
+    for (int i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i].name().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 Worksheet &Workbook::addWorksheet(const QString &name)
 {
     m_sheets.append(Worksheet(name));
@@ -151,7 +159,7 @@ public:
         const QString key = s.fontName + QLatin1Char('|') + QString::number(s.fontSize) + QLatin1Char('|')
             + QString::number(s.bold) + QString::number(s.centre) + QString::number(int(s.left))
             + QString::number(int(s.top)) + QString::number(int(s.right)) + QString::number(int(s.bottom))
-            + QString::number(date);
+            + QString::number(date) + QLatin1Char('|') + s.numberFormat;
         if (lxw_format *f = m_formats.value(key))
             return f;
         lxw_format *f = workbook_add_format(m_wb);
@@ -169,7 +177,9 @@ public:
         format_set_top(f, lxwBorder(s.top));
         format_set_right(f, lxwBorder(s.right));
         format_set_bottom(f, lxwBorder(s.bottom));
-        if (date)
+        if (!s.numberFormat.isEmpty())
+            format_set_num_format(f, s.numberFormat.toUtf8().constData());
+        else if (date)
             format_set_num_format(f, "dd.mm.yyyy hh:mm:ss");
         m_formats.insert(key, f);
         return f;

@@ -18,6 +18,7 @@ enum class Border { None = 0, Thin = 1, Medium = 2 };
 
 struct Style {
     QString fontName;          // empty: the default font
+    QString numberFormat;      // empty: general; dates "dd.mm.yyyy hh:mm:ss"
     double fontSize = 0;       // 0: the default size
     bool bold = false;
     bool centre = false;       // horizontally and vertically centred
@@ -86,6 +87,14 @@ public:
     // Writes the workbook to fileName; false with a readable reason in
     // *error when the file cannot be written or a sheet name is refused.
     bool save(const QString &fileName, QString *error = nullptr) const;
+    // Reads an .xlsx workbook, replacing this one's sheets: each sheet's
+    // texts, numbers and dates (cells whose number format shows a date),
+    // merged ranges and column widths; fonts, borders and other formatting
+    // are not kept. False with a readable reason when the file is not a
+    // readable .xlsx workbook (this workbook is then unchanged).
+    bool load(const QString &fileName, QString *error = nullptr);
+    // The index of the sheet of that name, -1 when absent.
+    int indexOfSheet(const QString &name) const;
 
 private:
     QList<Worksheet> m_sheets;

@@ -8,6 +8,7 @@
 #include <QtWidgets/QMainWindow>
 #include "app/notequery.h"
 #include "app/oraclebase.h"
+#include "app/sessionuser.h"
 #include "app/scrambler.h"
 #include "app/startup.h"
 #include "platform/db/db.h"
@@ -140,6 +141,8 @@ private Q_SLOTS:
     void startupFailures_data();
     void startupFailures();
     void statusLineNamesServerAndMode();
+    void statusLineSaysWritesAndUser_data();
+    void statusLineSaysWritesAndUser();
 
 private:
     void startWith(const QString &mainSrv, const QString &reserveSrv, const QString &ini);
@@ -660,7 +663,8 @@ void TestOracleBase::statusLineNamesServerAndMode()
     QMainWindow window;
     QLabel *status = AttachServerStatus(&window);
     QCOMPARE(status->objectName(), QStringLiteral("lbServerStatus"));
-    QVERIFY(status->text().startsWith(QStringLiteral("Сервер: sqlite:reserve.db (резервный); полный доступ")));
+    QVERIFY2(status->text().startsWith(QStringLiteral("Сервер: sqlite:reserve.db (резервный); запись разрешена")),
+             qPrintable(status->text()));
     QVERIFY(status->text().contains(QStringLiteral("зеркало: sqlite:main.db")));
     // A failed mirror shows on the status line at once.
     execOn(mainPath(), QStringLiteral("DROP TABLE NAME_DIVISION"));
@@ -669,6 +673,31 @@ void TestOracleBase::statusLineNamesServerAndMode()
     QVERIFY(q.NoteExecSQL(true));
     QVERIFY(status->text().contains(m_base->divergenceText()));
     QVERIFY(!status->text().contains(QStringLiteral("зеркало:")));
+}
+
+void TestOracleBase::statusLineSaysWritesAndUser_data()
+{
+    QTest::addColumn<QString>("mainSrv");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("writes allowed") << "0,0,0" << "Сервер: sqlite:main.db (основной); запись разрешена; ";
+    QTest::newRow("writes without hand values") << "0,0,1"
+                                                << "Сервер: sqlite:main.db (основной); запись разрешена, ручной ввод";
+    QTest::newRow("read-only") << "0,0,5" << "Сервер: sqlite:main.db (основной); только чтение; ";
+}
+
+void TestOracleBase::statusLineSaysWritesAndUser()
+{
+    QFETCH(QString, mainSrv);
+    QFETCH(QString, expected);
+    startWith(mainSrv, QStringLiteral("1,0,0"), twoServerIni(1, 0));
+    SessionUser().Clear();
+    SessionUser().Name = QStringLiteral("ivanov");
+    SessionUser().AllName = QStringLiteral("Иванов И. И.");
+    const QString text = m_base->statusText();
+    SessionUser().Clear();
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("пользователь: Иванов И. И. (ivanov)")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("полный доступ")));
 }
 
 QTEST_MAIN(TestOracleBase)

@@ -114,10 +114,11 @@ void TestDeviceWindows::transformerFamilyCrud_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("textTitle");
-    QTest::newRow("voltage") << "TFTrans_Voltage" << "C_TRANS_VOLTAGE" << "ID_TRANS_VOLTAGE" << "Номер|Серийный";
+    // The text column filled is the row's name, which is required.
+    QTest::newRow("voltage") << "TFTrans_Voltage" << "C_TRANS_VOLTAGE" << "ID_TRANS_VOLTAGE" << "Название|Трансформатора";
     QTest::newRow("current") << "TFTrans_Current" << "C_TRANS_CURRENT" << "ID_TRANS_CURRENT" << "Название|Трансформатора";
     QTest::newRow("voltage types") << "TFTypeTrans_Voltage" << "C_TRANS_VOLTAGE_TYPE" << "ID_TRANS_VOLTAGE_TYPE" << "Название";
-    QTest::newRow("current types") << "TFTypeTrans_Current" << "C_TRANS_CURRENT_TYPE" << "ID_TRANS_CURRENT_TYPE" << "Схема соединения Т.Т.";
+    QTest::newRow("current types") << "TFTypeTrans_Current" << "C_TRANS_CURRENT_TYPE" << "ID_TRANS_CURRENT_TYPE" << "Название";
     QTest::newRow("phases") << "TFPhase" << "C_PHASE" << "ID_PHASE" << "Возможные фазы трансформаторов";
 }
 

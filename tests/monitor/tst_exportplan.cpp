@@ -16,6 +16,8 @@ private Q_SLOTS:
     void layout_data();
     void layout();
     void cellsTrimmedAndPadded();
+    void cellValues_data();
+    void cellValues();
 };
 
 void TstExportPlan::columnLetters_data()
@@ -47,14 +49,14 @@ void TstExportPlan::fileName_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("name");
-    QTest::newRow("no extension") << QStringLiteral("C:\\data\\report") << 1 << QStringLiteral("C:\\data\\report.xls");
+    QTest::newRow("no extension") << QStringLiteral("C:\\data\\report") << 1 << QStringLiteral("C:\\data\\report.xlsx");
     QTest::newRow("document kind") << QStringLiteral("report") << 2 << QStringLiteral("report.doc");
     QTest::newRow("has extension") << QStringLiteral("C:\\data\\report.xlsx") << 1
                                    << QStringLiteral("C:\\data\\report.xlsx");
     QTest::newRow("dot only in folder") << QStringLiteral("C:\\v1.2\\report") << 1
-                                        << QStringLiteral("C:\\v1.2\\report.xls");
+                                        << QStringLiteral("C:\\v1.2\\report.xlsx");
     QTest::newRow("unix folder with dot") << QStringLiteral("/home/a.b/report") << 1
-                                          << QStringLiteral("/home/a.b/report.xls");
+                                          << QStringLiteral("/home/a.b/report.xlsx");
     QTest::newRow("nothing chosen") << QString() << 1 << QString();
 }
 
@@ -138,6 +140,42 @@ void TstExportPlan::cellsTrimmedAndPadded()
     QCOMPARE(plan.cells.at(0).text, QStringLiteral("Время"));
     QCOMPARE(plan.cells.at(3), (ExportCell{2, 1, QStringLiteral("01.01.2024"), false}));
     QCOMPARE(plan.cells.at(5), (ExportCell{2, 3, QString(), false}));
+}
+
+void TstExportPlan::cellValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    const auto dt = [](int y, int mo, int d, int h = 0, int mi = 0, int sec = 0) {
+        return QVariant(QDateTime(QDate(y, mo, d), QTime(h, mi, sec)));
+    };
+    QTest::newRow("whole number") << "300000" << QVariant(300000.0) << QString();
+    QTest::newRow("decimal") << "12.5" << QVariant(12.5) << QString();
+    QTest::newRow("negative") << "-0.25" << QVariant(-0.25) << QString();
+    QTest::newRow("zero") << "0" << QVariant(0.0) << QString();
+    QTest::newRow("code with leading zero stays text") << "007" << QVariant(QStringLiteral("007")) << QString();
+    QTest::newRow("16-digit serial stays text") << "1234567890123456" << QVariant(QStringLiteral("1234567890123456"))
+                                                << QString();
+    QTest::newRow("comma is not a separator") << "1,5" << QVariant(QStringLiteral("1,5")) << QString();
+    QTest::newRow("date") << "13.12.2026" << dt(2026, 12, 13) << "dd.mm.yyyy";
+    QTest::newRow("date and minutes") << "13.12.2026 01:30" << dt(2026, 12, 13, 1, 30) << "dd.mm.yyyy hh:mm";
+    QTest::newRow("date and seconds") << "13.12.2026 23:59:58" << dt(2026, 12, 13, 23, 59, 58)
+                                      << "dd.mm.yyyy hh:mm:ss";
+    QTest::newRow("no such day") << "31.02.2026" << QVariant(QStringLiteral("31.02.2026")) << QString();
+    QTest::newRow("text") << "Ввод 1" << QVariant(QStringLiteral("Ввод 1")) << QString();
+    QTest::newRow("empty") << "" << QVariant(QString()) << QString();
+}
+
+void TstExportPlan::cellValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    const ExportValue v = exportValue(text);
+    QCOMPARE(v.value.typeId(), value.typeId());
+    QCOMPARE(v.value, value);
+    QCOMPARE(v.numberFormat, format);
 }
 
 QTEST_MAIN(TstExportPlan)

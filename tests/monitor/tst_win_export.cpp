@@ -2,6 +2,7 @@
 
 #include "monitor/exportplan.h"
 #include "platform/ui/prompt.h"
+#include "platform/xlsx/workbook.h"
 
 #include <QtCore/QDir>
 
@@ -61,6 +62,8 @@ private slots:
     void onlyWorkbooksWrittenAndOpened_data();
     void onlyWorkbooksWrittenAndOpened();
     void listOfTableWidget();
+    void existingWorkbookOfAnotherRunGetsSheet();
+    void folderOpenedOnRequest();
 
 private:
     QTemporaryDir m_dir;
@@ -69,7 +72,6 @@ private:
 
 void TestWinExport::init()
 {
-    forgetWrittenWorkbooks();
     setLastWorkbookFile(QString());
     m_opened.clear();
     setWorkbookOpener([this](const QString &f) { m_opened << f; });
@@ -99,9 +101,14 @@ void TestWinExport::writesSheet()
     QString written;
     QVERIFY(ExportListView(nullptr, smallList(), true, selectedOnly, false, title, QStringLiteral("АСУЭ"), &written));
     QCOMPARE(written, chosen + QStringLiteral(".xlsx"));
-    QCOMPARE(lastWorkbookFile(), chosen + QStringLiteral(".xls"));
-    QCOMPARE(prompts.shown.size(), 2);
-    QCOMPARE(prompts.shown.at(1).text, workbookNotFoundQuestion(chosen + QStringLiteral(".xls")));
+    QCOMPARE(lastWorkbookFile(), chosen + QStringLiteral(".xlsx"));
+    QCOMPARE(prompts.shown.size(), 3);
+    QCOMPARE(prompts.shown.at(0).kind, QStringLiteral("saveFile"));
+    QCOMPARE(prompts.shown.at(0).text, workbookDialogFilter());
+    QCOMPARE(prompts.shown.at(1).text, workbookNotFoundQuestion(chosen + QStringLiteral(".xlsx")));
+    // Where the file went, with the file opened on the default answer.
+    QVERIFY(prompts.shown.at(2).text.contains(QDir::toNativeSeparators(written)));
+    QVERIFY(prompts.shown.at(2).text.contains(QStringLiteral("«АСУЭ 1»")));
     QCOMPARE(m_opened, QStringList{written});
     QVERIFY(isZip(written));
     const QString strings = zipMember(written, QStringLiteral("xl/sharedStrings.xml"));
@@ -109,7 +116,7 @@ void TestWinExport::writesSheet()
         QSKIP("unzip is not installed");
     for (const QString &h : {QStringLiteral(">Время<"), QStringLiteral(">Параметр<"), QStringLiteral(">Значение<")})
         QVERIFY2(strings.contains(h), qPrintable(h));
-    QCOMPARE(strings.contains(QStringLiteral(">12.5<")), !selectedOnly);       // trimmed
+    QVERIFY(!strings.contains(QStringLiteral("12.5")));                       // a number, not a text
     QCOMPARE(strings.contains(QStringLiteral("Активная энергия")), !selectedOnly);
     QVERIFY(strings.contains(QStringLiteral("Реактивная энергия")));
     QCOMPARE(strings.contains(title.isEmpty() ? QStringLiteral("\u0001") : title), !title.isEmpty());
@@ -121,6 +128,7 @@ void TestWinExport::writesSheet()
     QVERIFY(sheet.contains(QStringLiteral("r=\"%1\" ").arg(firstData)));
     QCOMPARE(sheet.contains(QStringLiteral("mergeCell ref=\"A1:C1\"")), !title.isEmpty());
     QVERIFY(sheet.contains(QStringLiteral("<cols>")));                          // fitted widths
+    QCOMPARE(sheet.contains(QStringLiteral("<v>12.5</v>")), !selectedOnly);
     const QString styles = zipMember(written, QStringLiteral("xl/styles.xml"));
     QVERIFY(styles.contains(QStringLiteral("style=\"medium\"")));               // the outlined range
     QVERIFY(styles.contains(QStringLiteral("val=\"Courier New\"")));            // the header font
@@ -245,6 +253,79 @@ void TestWinExport::listOfTableWidget()
     QCOMPARE(list.captions, (QStringList{QStringLiteral("Дата"), QStringLiteral("Событие")}));
     QCOMPARE(list.rows.at(0), (QStringList{QStringLiteral("01.01.2024"), QString()}));
     QCOMPARE(list.selected, (QList<bool>{false, true}));
+}
+
+// A workbook this run never wrote (another run, or the user's own file):
+// the new sheet goes after its sheets, whose data come back unchanged.
+void TestWinExport::existingWorkbookOfAnotherRunGetsSheet()
+{
+    const QString file = m_dir.filePath(QStringLiteral("месяц.xlsx"));
+    {
+        xlsx::Workbook other;
+        xlsx::Worksheet &a = other.addWorksheet(QStringLiteral("АСУЭ 1"));
+        a.merge(xlsx::Range{1, 1, 1, 3}, QStringLiteral("Ввод 1 за ноябрь"));
+        a.setText(2, 1, QStringLiteral("Дата"));
+        a.setDate(3, 1, QDateTime(QDate(2026, 11, 1), QTime(0, 30)));
+        a.setNumber(3, 2, 300000.5);
+        a.setText(3, 3, QStringLiteral("норма"));
+        other.addWorksheet(QStringLiteral("Итог")).setNumber(1, 1, 42);
+        QVERIFY(other.save(file));
+    }
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    prompts.inputs << file;
+    prompts.answers << ui::Ok << ui::Cancel;   // the file; "close" on the report
+    ExportList list = smallList();
+    list.rows << QStringList{QStringLiteral("13.12.2026 01:00"), QStringLiteral("Ток"), QStringLiteral("-3")};
+    QString written;
+    QVERIFY(ExportListView(nullptr, list, true, false, false, QString(), QStringLiteral("АСУЭ"), &written));
+    QCOMPARE(written, file);
+    QCOMPARE(prompts.shown.size(), 2);   // no "create?" question for an existing file
+    QVERIFY(m_opened.isEmpty());
+
+    xlsx::Workbook back;
+    QString error;
+    QVERIFY2(back.load(file, &error), qPrintable(error));
+    QCOMPARE(back.sheetCount(), 3);
+    const xlsx::Worksheet &a = back.worksheets().at(0);
+    QCOMPARE(a.name(), QStringLiteral("АСУЭ 1"));
+    QCOMPARE(a.merges().size(), 1);
+    QCOMPARE(a.merges().first().first, (xlsx::Range{1, 1, 1, 3}));
+    QCOMPARE(a.cell(2, 1).value.toString(), QStringLiteral("Дата"));
+    QCOMPARE(a.cell(3, 1).value, QVariant(QDateTime(QDate(2026, 11, 1), QTime(0, 30))));
+    QCOMPARE(a.cell(3, 2).value, QVariant(300000.5));
+    QCOMPARE(a.cell(3, 3).value.toString(), QStringLiteral("норма"));
+    QCOMPARE(back.worksheets().at(1).cell(1, 1).value, QVariant(42.0));
+    // The new sheet is numbered after the sheets already there.
+    const xlsx::Worksheet &n = back.worksheets().at(2);
+    QCOMPARE(n.name(), QStringLiteral("АСУЭ 3"));
+    QCOMPARE(n.cell(1, 1).value.toString(), QStringLiteral("Время"));
+    QCOMPARE(n.cell(2, 3).value, QVariant(12.5));
+    QCOMPARE(n.cell(5, 1).value, QVariant(QDateTime(QDate(2026, 12, 13), QTime(1, 0))));
+    QCOMPARE(n.cell(5, 3).value, QVariant(-3.0));
+    QCOMPARE(n.cell(2, 1).value.toString(), QStringLiteral("10:00"));
+
+    // A third export into the same file keeps all three.
+    prompts.inputs << file;
+    prompts.answers << ui::Ok << ui::Cancel;
+    QVERIFY(ExportListView(nullptr, list, true, true, false, QString(), QStringLiteral("АСУЭ"), &written));
+    QVERIFY(back.load(file));
+    QCOMPARE(back.sheetCount(), 4);
+    QCOMPARE(back.worksheets().at(3).name(), QStringLiteral("АСУЭ 4"));
+    QCOMPARE(back.worksheets().at(0).cell(3, 2).value, QVariant(300000.5));
+}
+
+void TestWinExport::folderOpenedOnRequest()
+{
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    reportWritten(nullptr, m_dir.filePath(QStringLiteral("a.xlsx")), QStringLiteral("АСУЭ 1"));
+    QCOMPARE(m_opened, QStringList{m_dir.filePath(QStringLiteral("a.xlsx"))});   // default: the file
+    m_opened.clear();
+    prompts.answers << ui::No;
+    reportWritten(nullptr, m_dir.filePath(QStringLiteral("a.xlsx")), QStringLiteral("АСУЭ 1"));
+    QCOMPARE(m_opened, QStringList{QFileInfo(m_dir.filePath(QStringLiteral("a.xlsx"))).absolutePath()});
+    QCOMPARE(prompts.shown.last().buttonTexts.value(ui::No), QStringLiteral("Открыть папку"));
 }
 
 QTEST_MAIN(TestWinExport)

@@ -233,6 +233,51 @@ private Q_SLOTS:
         w.close();
     }
 
+    // No polling server takes the request: after a while the window says
+    // so and offers to withdraw it; waiting on stays possible.
+    void noPollingServer_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("withdrawn") << true;
+        QTest::newRow("kept waiting") << false;
+    }
+    void noPollingServer()
+    {
+        QFETCH(bool, cancel);
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        ui::ScriptedPrompts prompts;
+        prompts.answers << (cancel ? ui::Yes : ui::No);
+        ui::PromptGuard guard(&prompts);
+        TLiveRawForm w;
+        w.NoServerNoticeMs = 0;
+        w.show();
+        QVERIFY(select(w, kCurrent));
+        w.tbRun->click();
+        const qint64 id = w.CurrentLiveRawId;
+        QVERIFY(id > 0);
+        w.tRunTimer();
+        QCOMPARE(prompts.shown.size(), 1);
+        QVERIFY(prompts.shown.first().text.contains(u("Ни один сервер опроса не принял запрос")));
+        QVERIFY(prompts.shown.first().text.contains(u("Отменить запрос?")));
+        if (cancel) {
+            QVERIFY(!w.tRun->isActive());
+            QCOMPARE(liveRows(f), 0);
+            QCOMPARE(w.topStatusText(), monitor::liveStatusText(monitor::LiveStateCancelled));
+        } else {
+            QVERIFY(w.tRun->isActive());
+            QCOMPARE(liveRows(f), 1);
+            w.tRunTimer();   // asked once only, the note stays
+            QCOMPARE(prompts.shown.size(), 1);
+            QVERIFY(w.topStatusText().startsWith(u("Поиск сервера обмена. Ни один сервер опроса")));
+            f.exec(QStringLiteral("UPDATE C_LIVE_RAW SET ERROR_ = -2 WHERE ID_LIVE_RAW = %1").arg(id));
+            w.tRunTimer();
+            QCOMPARE(w.topStatusText(), u("Команда на обработке."));
+        }
+        w.close();
+    }
+
     void finalCodes_data()
     {
         QTest::addColumn<int>("code");

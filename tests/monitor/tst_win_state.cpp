@@ -181,7 +181,9 @@ private Q_SLOTS:
         QStringList items;
         for (int i = 0; i < w.CBObject->count(); ++i)
             items << w.CBObject->itemText(i);
-        QCOMPARE(items, (QStringList{u("<Все>"), u("Ввод 1"), u("Фидер 2"), u("Фидер Ю")}));
+        // The substation tells points of the same name apart.
+        QCOMPARE(items, (QStringList{u("<Все>"), u("Ввод 1 (ПС Берёзовая)"), u("Фидер 2 (ПС Берёзовая)"),
+                                     u("Фидер Ю (ПС Яблоневая)")}));
         QCOMPARE(w.CBObject->currentIndex(), 0);
 
         w.CBObject->setCurrentIndex(1);   // "Ввод 1", point 2

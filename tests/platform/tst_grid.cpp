@@ -111,6 +111,7 @@ private Q_SLOTS:
     void editorsLeaveEmptyCellsEmpty();
     void navigatorHintsAndStates();
     void headerLevelsAndPrinting();
+    void wrappedGroupTitleFitsItsLines();
 };
 
 void TestGrid::statements_data()
@@ -220,7 +221,11 @@ void TestGrid::insertTakesHookAndChecksRequired()
     const int row = f.model.editRow();
     QCOMPARE(row, 2);                            // appended
     QCOMPARE(f.model.value(row, "ID_TRANS_VOLTAGE").toInt(), 3);
-    QVERIFY(!f.model.post());                    // the name is required
+    QVERIFY(!f.model.post());                    // nothing typed; the name is required
+    QVERIFY2(f.prompts.shown.last().text.contains(QString("'Название. Трансформатора'")),
+             qPrintable(f.prompts.shown.last().text));
+    QVERIFY(f.model.setData(f.model.index(row, 1), 2));
+    QVERIFY(!f.model.post());                    // something typed, the name still missing
     QCOMPARE(f.prompts.shown.last().text, QString("Поле 'Название. Трансформатора' должно иметь значение"));
     QCOMPARE(f.model.state(), TGridModel::State::Insert);
     QVERIFY(f.model.setData(f.model.index(row, 0), "TN-3"));
@@ -607,6 +612,33 @@ void TestGrid::navigatorHintsAndStates()
     f.model.setReadOnly(false);   // re-evaluates
     for (auto b : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit})
         QVERIFY(!nav.button(b)->isEnabled());
+}
+
+// A group title wider than its columns wraps, and its level takes the
+// lines it needs; the header grows with it and shrinks when widened.
+void TestGrid::wrappedGroupTitleFitsItsLines()
+{
+    Fixture f;
+    REQUIRE(f);
+    f.transformers();
+    const QString group = QStringLiteral("Значение потерь напряжения от ТН до устройства|");
+    f.model.setColumns({Column::text("NAME", "Название", 60), Column::number("ID_PHASE", group + "Допустимое"),
+                        Column::number("ID_POINT", group + "Измеренное")});
+    f.model.refresh();
+    TDBGrid view;
+    view.setGridModel(&f.model);
+    auto *header = qobject_cast<TGroupHeader *>(view.horizontalHeader());
+    const int line = view.fontMetrics().height() + 6;
+    view.setColumnWidth(1, 80);
+    view.setColumnWidth(2, 80);
+    const QList<int> narrow = header->levelHeights();
+    QCOMPARE(narrow.size(), 2);
+    QVERIFY2(narrow.at(0) >= 2 * view.fontMetrics().height() + 6, qPrintable(QString::number(narrow.at(0))));
+    QCOMPARE(header->sizeHint().height(), narrow.at(0) + narrow.at(1));
+    view.setColumnWidth(1, 400);
+    view.setColumnWidth(2, 400);
+    QCOMPARE(header->levelHeights().at(0), line);
+    QVERIFY(header->minimumHeight() <= header->sizeHint().height());
 }
 
 // Records what the printer writes, to check texts without reading a PDF.

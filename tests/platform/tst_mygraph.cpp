@@ -1,6 +1,8 @@
 // The graph control: properties and their guards, drawing into pictures,
 // degenerate data, mouse zoom, print options in the settings file.
 
+#include "platform/graph/graphmath.h"
+#include "platform/graph/graphpainter.h"
 #include "platform/graph/mygraph.h"
 #include "platform/ini/inifile.h"
 
@@ -90,6 +92,8 @@ std::vector<QPointF> hourlyDay(double day)
 class TestMyGraph : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void valueLabelsNotCut_data();
+    void valueLabelsNotCut();
     void defaults();
     void guardedProperties_data();
     void guardedProperties();
@@ -667,4 +671,31 @@ void TestMyGraph::shots()
 }
 
 QTEST_MAIN(TestMyGraph)
+// Value labels of any size keep inside the control: the left margin
+// grows with them.
+void TestMyGraph::valueLabelsNotCut_data()
+{
+    QTest::addColumn<double>("minY");
+    QTest::addColumn<double>("maxY");
+    QTest::newRow("empty chart") << 0.0 << 1.0;
+    QTest::newRow("around 300,000") << 299000.0 << 301000.0;
+    QTest::newRow("millions, negative") << -2500000.0 << 7500000.0;
+}
+
+void TestMyGraph::valueLabelsNotCut()
+{
+    QFETCH(double, minY);
+    QFETCH(double, maxY);
+    TMyGraph g;
+    g.resize(400, 300);
+    g.setMinY(minY);
+    g.setMaxY(maxY);
+    const QRect area(0, 0, 400, 300);
+    const QRect plot = graph::computeLayout(g.Props(), g.Grid()->Data(), area).plot;
+    const QFontMetrics fm(graph::pixelFont(g.Props().fontXY.Font));
+    const int need = std::max(fm.horizontalAdvance(graph::numberLabel(maxY, 0)), fm.horizontalAdvance(graph::numberLabel(minY, 0)));
+    QVERIFY2(plot.left() - area.left() > need, qPrintable(QString::number(plot.left())));
+    QVERIFY(plot.width() > 150);
+}
+
 #include "tst_mygraph.moc"

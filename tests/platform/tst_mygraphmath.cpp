@@ -60,6 +60,8 @@ private Q_SLOTS:
     void parseTime();
     void zoom_data();
     void zoom();
+    void readableLabels_data();
+    void readableLabels();
 };
 
 void TestMyGraphMath::numberStep_data()
@@ -462,4 +464,35 @@ void TestMyGraphMath::zoom()
 }
 
 QTEST_MAIN(TestMyGraphMath)
+// The labels the control draws: distinct numbers for any step, dates and
+// times a person reads for any period from an hour to a year.
+void TestMyGraphMath::readableLabels_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("expected");
+    const double day = 46369;   // 13.12.2026
+    QTest::newRow("half steps get a decimal") << numberLabel(0.5, labelDecimals(0.5, 0)) << "0.5";
+    QTest::newRow("quarter steps two") << numberLabel(0.25, labelDecimals(0.25, 0)) << "0.25";
+    QTest::newRow("2.5 steps one") << numberLabel(7.5, labelDecimals(2.5, 0)) << "7.5";
+    QTest::newRow("whole steps none") << numberLabel(300000, labelDecimals(50000, 0)) << "300000";
+    QTest::newRow("wanted decimals kept") << numberLabel(2, labelDecimals(1, 2)) << "2.00";
+    QTest::newRow("midnight is the date") << axisTimeLabel(day, TimeUnit::Hour, {day, day + 1}) << "13.12";
+    QTest::newRow("noon is the time") << axisTimeLabel(day + 0.5, TimeUnit::Hour, {day, day + 1}) << "12:00";
+    QTest::newRow("end of the day is the next date") << axisTimeLabel(day + 1, TimeUnit::Hour, {day, day + 1})
+                                                     << "14.12";
+    QTest::newRow("minutes") << axisTimeLabel(day + 9 * kHour + 30 * kMinute, TimeUnit::Minute, {day, day + kHour})
+                             << "09:30";
+    QTest::newRow("seconds") << axisTimeLabel(day + 5 * kSecond + kHour, TimeUnit::Second, {day, day + kHour})
+                             << "01:00:05";
+    QTest::newRow("days of a 3-day period") << axisTimeLabel(day + 1, TimeUnit::Day, {day, day + 3}) << "14.12";
+    QTest::newRow("days of a year") << axisTimeLabel(day, TimeUnit::Day, {day - 365, day}) << "13.12.26";
+}
+
+void TestMyGraphMath::readableLabels()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
+    QCOMPARE(label, expected);
+}
+
 #include "tst_mygraphmath.moc"

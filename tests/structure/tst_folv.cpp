@@ -11,7 +11,10 @@
 #include "support/structuredb.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QFile>
+#include <QtGui/QStatusTipEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -19,6 +22,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
@@ -278,7 +282,10 @@ private Q_SLOTS:
         w.StartDrag(dragged);
         w.EndDrag(target);
         QCOMPARE(prompts.shown.size(), 1);
-        QCOMPARE(prompts.shown.first().text, u("Переместить Фидер 2 в ПС Яблоневая ?"));
+        // The Part's question, followed by the plain statement that the
+        // database keeps the point where it was.
+        QVERIFY(prompts.shown.first().text.startsWith(u("Переместить Фидер 2 в ПС Яблоневая ?\n\n")));
+        QVERIFY(prompts.shown.first().text.contains(u("только до обновления дерева")));
         QCOMPARE(childTexts(node(w, {u("Западные сети"), u("ПС Яблоневая")})), (QStringList{u("Фидер Ю"), u("Фидер 2")}));
         QCOMPARE(childTexts(node(w, {D, u("ПС Берёзовая")})), QStringList{u("Ввод 1")});
         QCOMPARE(w.tvPoint->currentItem()->text(0), u("Фидер 2"));
@@ -287,6 +294,69 @@ private Q_SLOTS:
         w.Refresh();
         QCOMPARE(childTexts(node(w, {D, u("ПС Берёзовая")})), (QStringList{u("Ввод 1"), u("Фидер 2")}));
         QCOMPARE(childTexts(node(w, {u("Западные сети"), u("ПС Яблоневая")})), QStringList{u("Фидер Ю")});
+    }
+
+    // "Обновить" reads everything again and gives the user's view back:
+    // the expanded nodes, the selection, names in natural order.
+    void refreshKeepsExpansionAndSelection()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        f.seedStructure();
+        TFolv w(nullptr);
+        QTreeWidgetItem *point = node(w, {u("Восточные сети"), u("ПС Берёзовая"), u("Фидер 2")});
+        point->parent()->parent()->setExpanded(true);
+        point->parent()->setExpanded(true);
+        w.tvPoint->setCurrentItem(point);
+        f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, CP) VALUES (9, 'Фидер 10', '101')");
+        w.Refresh();
+        QTreeWidgetItem *now = w.tvPoint->currentItem();
+        QVERIFY(now);
+        QCOMPARE(now->text(0), u("Фидер 2"));
+        QVERIFY(now->parent()->isExpanded());
+        QVERIFY(now->parent()->parent()->isExpanded());
+        QCOMPARE(childTexts(now->parent()), (QStringList{u("Ввод 1"), u("Фидер 2"), u("Фидер 10")}));
+        QVERIFY(!w.tvPoint->topLevelItem(0)->child(1)->isExpanded());   // "Западные сети" stays closed
+        QVERIFY(w.statusBar()->currentMessage().contains(u("перечитаны")));
+    }
+
+    // A drag carries a marker only: the node's record is not serialised
+    // (no "unable to save type" warning) and no text is offered that a text
+    // field could take as a move.
+    // Hints reach the status line: a control with a hint shows it there
+    // when the mouse is over it.
+    void hintsAreStatusTips()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        TFolv w(nullptr);
+        int withHint = 0;
+        for (QWidget *c : w.findChildren<QWidget *>()) {
+            if (c->toolTip().isEmpty())
+                continue;
+            ++withHint;
+            QVERIFY2(!c->statusTip().isEmpty(), qPrintable(c->objectName()));
+        }
+        QVERIFY(withHint > 5);
+        QStatusTipEvent tip(w.tbRefresh->statusTip());
+        QCoreApplication::sendEvent(w.tbRefresh, &tip);
+        QCOMPARE(w.statusBar()->currentMessage(), u("Перечитать данные. Обновить связь с сервером"));
+    }
+
+    void dragDataIsAMarker()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        f.seedStructure();
+        TFolv w(nullptr);
+        QTreeWidgetItem *point = node(w, {u("Восточные сети"), u("ПС Берёзовая"), u("Фидер 2")});
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QVariant::save")));
+        w.tvPoint->setCurrentItem(point);
+        std::unique_ptr<QMimeData> data(w.tvPoint->model()->mimeData({w.tvPoint->currentIndex()}));
+        QVERIFY(data);
+        QVERIFY(!data->hasText());
+        QCOMPARE(data->formats(), QStringList{QStringLiteral("application/x-zolv-tree-node")});
+        QCOMPARE(w.tvPoint->defaultDropAction(), Qt::CopyAction);
     }
 
     void dragSubstationWithPoints()

@@ -164,7 +164,9 @@ private slots:
         QCOMPARE(frame.ValListView->headerItem()->text(0), header[0]);
         QCOMPARE(frame.ValListView->columnCount(), header.size());
         QCOMPARE(tableRows(frame.ValListView), rows);
-        QCOMPARE(frame.ValListView->columnWidth(0), 110);
+        // Wide enough for the whole date and time.
+        QVERIFY(frame.ValListView->columnWidth(0)
+                >= frame.ValListView->fontMetrics().horizontalAdvance(QStringLiteral("13.12.2026 00:00:00")));
         // Numeric parameters are charted, one series each.
         int charted = 0;
         for (int i = 0; i < ticked.size(); ++i)
