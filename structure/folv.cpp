@@ -539,15 +539,6 @@ void TFolv::ApplyRights()
         a->setVisible(config);
 }
 
-void TFolv::closeEvent(QCloseEvent *event)
-{
-    {
-        TTempTmp store(this);
-        store.SaveBounds();
-    }
-    QMainWindow::closeEvent(event);
-}
-
 namespace {
 
 // What identifies a node across reloads: its kind and code or id.
