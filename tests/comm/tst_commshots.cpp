@@ -7,7 +7,7 @@
 #include "comm/win_chanelcontrol.h"
 #include "comm/win_countform.h"
 #include "comm/win_hardcounts.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 #include "demo/demo.h"
 
 #include <QtCore/QDir>

@@ -3,7 +3,7 @@
 // the refusals, the search for unbound nodes, and mirroring to a reserve.
 
 #include "comm/win_chanelcontrol.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>

@@ -5,7 +5,7 @@
 // or profile; with mirroring on, both servers hold the same rows.
 
 #include "comm/win_countform.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>

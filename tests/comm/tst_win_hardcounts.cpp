@@ -6,7 +6,7 @@
 #include "comm/win_hardcounts.h"
 #include "comm/windows.h"
 #include "structure/folv.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>

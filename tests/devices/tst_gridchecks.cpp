@@ -7,7 +7,7 @@
 #include "comm/win_gridwindows.h"
 #include "comm/win_qpport.h"
 #include "devices/editcount.h"
-#include "devices/gridtestfixture.h"
+#include "support/gridtestfixture.h"
 #include "devices/transformers.h"
 
 #include <QtTest/QTest>
