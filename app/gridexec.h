@@ -53,8 +53,9 @@ public:
 
 // A table whose rows refer to a key: "SELECT <nameExpr> FROM <table>
 // WHERE <column> = :ID" finds them; what names such a row in a message.
-// Table, column and nameExpr must be names of the schema (a column naming
-// the row), or the check fails.
+// Table and column must be names of the schema, or the check fails;
+// nameExpr is written by the caller's code (a column or a subquery naming
+// the row), never taken from input.
 struct UsageRef {
     QString table;
     QString column;
@@ -68,9 +69,9 @@ struct UsageRef {
 inline QString FirstUserOf(const QList<UsageRef> &refs, const QVariant &id)
 {
     for (const UsageRef &r : refs) {
-        // The names go into the text: only a table and columns of the schema.
-        if (!schema::isColumn(r.table, r.column) || !schema::isColumn(r.table, r.nameExpr))
-            return QStringLiteral("(проверка не выполнена: нет ") + r.table + u'.' + r.column + u'/' + r.nameExpr
+        // The names go into the text: only a table and a column of the schema.
+        if (!schema::isColumn(r.table, r.column))
+            return QStringLiteral("(проверка не выполнена: нет ") + r.table + u'.' + r.column
                    + QStringLiteral(" в схеме)");
         TNoteQuery q;
         q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID").arg(r.nameExpr, r.table, r.column));

@@ -213,6 +213,9 @@ private Q_SLOTS:
     // reaches the reserve server too.
     void stampLandsOnBothServers()
     {
+        if (testserver::postgres())
+            QSKIP("the mirrored pair of this fixture is two SQLite files; mirroring on two PostgreSQL servers is "
+                  "covered by app.serverfaults");
         MirroredDb f;
         QVERIFY2(f.ok(), qPrintable(f.error()));
         UserSpec u;

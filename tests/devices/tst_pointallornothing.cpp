@@ -88,11 +88,12 @@ private Q_SLOTS:
                  (QStringList{"3|1|22101000", "3|2|22101001", "4|3|12101000"}));
         QCOMPARE(sdb.rows("SELECT RETURN_ FROM ON_LINE"), QStringList{",REFR"});
         QCOMPARE(w.CreatedPointId, 4);
-        // Each failure was told: the database error, then "not saved".
+        // Each failure was told: the database error, then "not saved"
+        // (every failed statement and the refused commit).
         int notSaved = 0;
         for (const ui::Prompt &p : prompts.shown)
             notSaved += p.text == MsgPointNotSaved;
-        QCOMPARE(notSaved, r.statements);
+        QCOMPARE(notSaved, r.statements + 1);
     }
 };
 
