@@ -122,18 +122,18 @@ private:
         return fallback;
     }
 
-    int fontIndex(const FontSpec &spec)
+    int fontIndex(const FontSpec &wanted)
     {
         for (size_t i = 0; i < m_fontSpecs.size(); ++i)
-            if (m_fontSpecs[i] == spec)
+            if (m_fontSpecs[i] == wanted)
                 return int(i);
         Font f;
-        f.font = spec.font();
-        f.color = spec.color;
+        f.font = wanted.font();
+        f.color = wanted.color;
         const QFontMetricsF fm(f.font, m_device);
         f.lineHeight = std::max(fm.height(), fm.boundingRect(kSample).height());
         f.ascent = fm.ascent();
-        m_fontSpecs.push_back(spec);
+        m_fontSpecs.push_back(wanted);
         m_fonts.push_back(f);
         m_metrics.emplace_back(f.font, m_device);
         m_advances.emplace_back();

@@ -282,7 +282,7 @@ private Q_SLOTS:
         w.StartDrag(dragged);
         w.EndDrag(target);
         QCOMPARE(prompts.shown.size(), 1);
-        // The Part's question, followed by the plain statement that the
+        // The move question, followed by the plain statement that the
         // database keeps the point where it was.
         QVERIFY(prompts.shown.first().text.startsWith(u("Переместить Фидер 2 в ПС Яблоневая ?\n\n")));
         QVERIFY(prompts.shown.first().text.contains(u("только до обновления дерева")));
