@@ -12,19 +12,15 @@
 #include "comm/win_qpport.h"
 #include "structure/folv.h"
 
+#include "platform/ui/keptwindow.h"
+
 #include <QtCore/QPointer>
 
 namespace comm {
 
 namespace {
 
-template<class W>
-W *kept(QPointer<W> &slot, QWidget *parent)
-{
-    if (!slot)
-        slot = new W(parent);
-    return slot;
-}
+using ui::kept;
 
 QPointer<TFQP_Port> g_qpPort;
 QPointer<TFTimeoutQP> g_timeouts;

@@ -12,19 +12,15 @@
 #include "devices/win_versions.h"
 #include "structure/folv.h"
 
+#include "platform/ui/keptwindow.h"
+
 #include <QtCore/QPointer>
 
 namespace devices {
 
 namespace {
 
-template<class W>
-W *kept(QPointer<W> &slot, QWidget *parent)
-{
-    if (!slot)
-        slot = new W(parent);
-    return slot;
-}
+using ui::kept;
 
 QPointer<TFEditCount> g_editCount;
 QPointer<TFDelCounter> g_delCounter;

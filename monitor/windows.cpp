@@ -15,6 +15,8 @@
 #include "structure/folv.h"
 #include "structure/pointdataframe.h"
 
+#include "platform/ui/keptwindow.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QTreeWidget>
@@ -23,13 +25,7 @@ namespace monitor {
 
 namespace {
 
-template<class W>
-W *kept(QPointer<W> &slot, QWidget *parent)
-{
-    if (!slot)
-        slot = new W(parent);
-    return slot;
-}
+using ui::kept;
 
 QPointer<TF_State> g_state;
 QPointer<TLiveRawForm> g_liveRaw;

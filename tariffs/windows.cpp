@@ -7,19 +7,15 @@
 #include "tariffs/win_inversionday.h"
 #include "tariffs/win_tariffs.h"
 
+#include "platform/ui/keptwindow.h"
+
 #include <QtCore/QPointer>
 
 namespace tariffs {
 
 namespace {
 
-template<class W>
-W *kept(QPointer<W> &slot, QWidget *parent)
-{
-    if (!slot)
-        slot = new W(parent);
-    return slot;
-}
+using ui::kept;
 
 QPointer<TFtariffs> g_tariffs;
 QPointer<TFInversionDay> g_inversionDay;
