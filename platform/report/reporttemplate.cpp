@@ -170,13 +170,19 @@ ReportObject readObject(const QJsonValue &v, const QString &path, BandType band)
         throw Fault(path + QStringLiteral(".field"), QStringLiteral("the object needs a field"));
     r.role = stringAt(o, "role", path);
     r.style = readStyle(o, "font", "align", path);
-    r.headerRole = stringAt(o, "headerRole", path);
     TextStyle headerFallback = r.style;
     headerFallback.font.bold = true;
     headerFallback.align = Qt::AlignHCenter;
-    r.headerStyle = readStyle(o, "headerFont", "headerAlign", path, headerFallback);
-    r.frame = boolAt(o, "frame", false, path);
-    r.hideEmpty = boolAt(o, "hideEmpty", false, path);
+    r.headerStyle = headerFallback;
+    // The header, the frame and hiding empty columns belong to table
+    // objects; on a text or picture they mean nothing and are not read.
+    if (tableObject) {
+        r.headerRole = stringAt(o, "headerRole", path);
+        r.headerStyle = readStyle(o, "headerFont", "headerAlign", path, headerFallback);
+        r.frame = boolAt(o, "frame", false, path);
+    }
+    if (r.type == ObjectType::Field)
+        r.hideEmpty = boolAt(o, "hideEmpty", false, path);
     return r;
 }
 

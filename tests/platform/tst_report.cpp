@@ -51,6 +51,10 @@ const char *const kTable = R"({
   ]
 })";
 
+const char *const kTextWithTableKeys = R"({"format": "zolv-report", "version": 1, "bands": [
+  {"band": "reportTitle", "objects": [{"type": "text", "text": "[S", "frame": true, "hideEmpty": true,
+   "headerRole": "h", "headerFont": {"size": 9, "bold": true}}]}]})";
+
 ReportTemplate tableTemplate()
 {
     ReportTemplate t;
@@ -93,6 +97,21 @@ private Q_SLOTS:
         QCOMPARE(t.marginsMm, QMarginsF(15, 10, 10, 10));
         ReportTemplate again;
         QString error;
+        QVERIFY2(parseTemplate(templateText(t), &again, &error), qPrintable(error));
+        QCOMPARE(again, t);
+    }
+
+    // Keys of table objects on a text object mean nothing: they are not
+    // read, so the template written back is the template read.
+    void tableKeysOnTextObject()
+    {
+        const QString text = QString::fromUtf8(kTextWithTableKeys);
+        ReportTemplate t;
+        QString error;
+        QVERIFY2(parseTemplate(text, &t, &error), qPrintable(error));
+        QVERIFY(!t.bands[0].objects[0].frame);
+        QVERIFY(t.bands[0].objects[0].headerRole.isEmpty());
+        ReportTemplate again;
         QVERIFY2(parseTemplate(templateText(t), &again, &error), qPrintable(error));
         QCOMPARE(again, t);
     }
