@@ -1,5 +1,7 @@
 #include "structure/pointdataframe.h"
 
+#include <algorithm>
+
 #include "app/journal.h"
 #include "app/notequery.h"
 #include "app/oraclebase.h"
@@ -425,8 +427,20 @@ void TParamsFrame::showTable()
     ValListView->setHeaderLabels(Values.columns);
     // The date and time column shows the whole time ("13.12.2026 00:30:00").
     const int timeWidth = ValListView->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
-    for (int c = 0; c < Values.columns.size(); ++c)
-        ValListView->setColumnWidth(c, c == 0 ? std::max(110, timeWidth) : 80);
+    // A value column is as wide as its widest text, so that no value is
+    // cut short; a text wider than 200 pixels is elided.
+    const QFontMetrics metrics = ValListView->fontMetrics();
+    for (int c = 0; c < Values.columns.size(); ++c) {
+        if (c == 0) {
+            ValListView->setColumnWidth(c, std::max(110, timeWidth));
+            continue;
+        }
+        int width = metrics.horizontalAdvance(Values.columns[c]);
+        for (const PointValueTable::Row &row : Values.rows)
+            if (c - 1 < row.cells.size())
+                width = std::max(width, metrics.horizontalAdvance(row.cells[c - 1]));
+        ValListView->setColumnWidth(c, std::clamp(width + 16, 60, 200));
+    }
     QList<QTreeWidgetItem *> items;
     for (const PointValueTable::Row &row : Values.rows) {
         QStringList cells;
