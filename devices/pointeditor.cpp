@@ -478,6 +478,26 @@ QList<int> PointEditor::releasedItems() const
     return out;
 }
 
+bool PointEditor::hasChanges() const
+{
+    if (header.name != stored.name || header.cp != stored.cp || header.questionPoint != stored.questionPoint
+        || header.command != stored.command)
+        return true;
+    for (const EditorDevice &d : devices)
+        if (d.idPc == 0 || d.removed)
+            return true;
+    for (const EditorFactor &f : factors)
+        if (f.value != f.stored)
+            return true;
+    for (const EditorRaw &r : raws)
+        if (r.writeRaw != r.stored)
+            return true;
+    for (const TPointParamItem &p : params)
+        if (p.checked == p.tma.isEmpty() || !p.boundTma.isEmpty() || p.detach)
+            return true;
+    return false;
+}
+
 QString PointEditor::duplicateMessage() const
 {
     for (int i = 0; i < params.size(); ++i) {
@@ -532,8 +552,12 @@ db::Statement headerUpdate(qint64 point, const PointHeader &stored, const PointH
     s.text += QStringLiteral("\nWHERE ID_POINT=:ID_POINT");
     s.binds << intBind(QStringLiteral("ID_POINT"), point);
     const auto same = [&s](const QString &column, const QVariant &value, db::VarType type) {
-        if (value.isNull() || (type == db::VarType::String && value.toString().isEmpty())) {
+        if (value.isNull()) {
             s.text += QStringLiteral(" AND ") + column + QStringLiteral(" IS NULL");
+        } else if (type == db::VarType::String && value.toString().isEmpty()) {
+            // An empty text is NULL on the server, an empty string elsewhere.
+            s.text += QStringLiteral(" AND (") + column + QStringLiteral(" IS NULL OR ") + column
+                      + QStringLiteral("='')");
         } else {
             s.text += QStringLiteral(" AND ") + column + QStringLiteral("=:OLD_") + column;
             s.binds << db::Bind{QStringLiteral("OLD_") + column, type, value};

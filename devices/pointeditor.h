@@ -154,6 +154,8 @@ public:
     // Items whose signal the save would delete: a TMA, unchecked, and the
     // parameter checked on no item.
     QList<int> releasedItems() const;
+    // Something on screen differs from what was read.
+    bool hasChanges() const;
     // The duplicate-parameter message for the first pair, or empty.
     QString duplicateMessage() const;
 

@@ -10,6 +10,7 @@
 #include "signals/win_selecttma.h"
 #include "structure/dependency.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGroupBox>
@@ -134,6 +135,16 @@ void TFrEditPoints::buildCommon(QTabWidget *tabs)
         b->setMinimumWidth(280);
         b->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
+    // The header on screen is the editor's header at every moment.
+    connect(ename, &QLineEdit::textChanged, this, [this] {
+        if (!m_filling)
+            takeHeader();
+    });
+    for (QComboBox *b : {lcbcp, lcbQuest, lcbpc})
+        connect(b, &QComboBox::currentIndexChanged, this, [this] {
+            if (!m_filling)
+                takeHeader();
+        });
     form->addRow(QStringLiteral(" Название точки учета"), ename);
     form->addRow(QStringLiteral(" Подстанция (КП) "), lcbcp);
     form->addRow(QStringLiteral("Точка опроса"), lcbQuest);
@@ -360,11 +371,27 @@ void TFrEditPoints::applyEditable()
 
 void TFrEditPoints::FormActivate()
 {
+    if (m_editable && m_editor.pointId != 0) {
+        takeHeader();
+        if (m_editor.hasChanges()) {
+            // Back on the same point (another tab was shown): the edits stay.
+            if (m_editor.pointId == EditedPointId)
+                return;
+            if (ui::confirm(this, CaptionEditor, unsavedQuestion(m_editor.stored.name)))
+                tbSaveClick();
+        }
+    }
     ReloadPoint();
+}
+
+QString TFrEditPoints::unsavedQuestion(const QString &pointName)
+{
+    return QStringLiteral("Изменения точки учета %1 не сохранены. Сохранить их?").arg(pointName);
 }
 
 void TFrEditPoints::reopenLookups()
 {
+    const QScopedValueRollback<bool> filling(m_filling, true);
     fillLookup(lcbcp, QStringLiteral("select * from name_cp"), QStringLiteral("CP"), QStringLiteral("NAME"), NoneText);
     fillLookup(lcbQuest,
                QStringLiteral("select * from C_QUESTION_POINT\norder by name"),

@@ -90,7 +90,11 @@ public:
     QString loadedCp() const override { return ShownPointCp; }
     QString loadedName() const override { return ShownPointName; }
 
+    // Loads the point. Edits not saved stay when the same point comes back
+    // (another tab was shown meanwhile); for another point the operator
+    // is asked whether to save them first.
     void FormActivate();
+    static QString unsavedQuestion(const QString &pointName);
     void ReloadPoint();
     void tbRefreshClick();  // "Обновить"
     bool sbAddCountClick(); // "Добавить устройство"

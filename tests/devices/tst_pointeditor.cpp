@@ -249,6 +249,44 @@ private Q_SLOTS:
         QVERIFY(!pointNode(main, 3));
     }
 
+    // Edits not saved survive a look at another tab; choosing another
+    // point asks whether to save them.
+    void unsavedEditsKeptOrSaved_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("saved") << int(ui::Yes) << u8("Фидер новый");
+        QTest::newRow("dropped") << int(ui::No) << u8("Фидер Ю");
+    }
+    void unsavedEditsKeptOrSaved()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        StructureDb sdb;
+        REQUIRE_DB(sdb);
+        seedAll(sdb);
+        setUserRights({RightConfiguration});
+        ui::ScriptedPrompts prompts;
+        prompts.defaultAnswer = ui::Button(answer);
+        ui::PromptGuard guard(&prompts);
+        structure::TFolv main(nullptr);
+        main.findCpNode(QStringLiteral("201"))->setExpanded(true);
+        main.findCpNode(QStringLiteral("101"))->setExpanded(true);
+        main.pcParameters->setCurrentWidget(main.tsEditPoint);
+        main.tvPoint->setCurrentItem(pointNode(main, 3));
+        TFrEditPoints *w = editorOf(main);
+        w->ename->setText(u8("Фидер новый"));
+        main.pcParameters->setCurrentWidget(main.tsData);
+        main.pcParameters->setCurrentWidget(main.tsEditPoint);
+        QCOMPARE(w->ename->text(), u8("Фидер новый"));
+        QVERIFY(prompts.shown.isEmpty());
+        main.tvPoint->setCurrentItem(pointNode(main, 1));
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown[0].text, TFrEditPoints::unsavedQuestion(u8("Фидер Ю")));
+        QCOMPARE(w->ename->text(), u8("Фидер 2"));
+        QCOMPARE(sdb.rows("SELECT NAME FROM C_POINTS WHERE ID_POINT=3"), QStringList{stored});
+    }
+
     void everyStatementFailedInTurn()
     {
         MirroredDb sdb;
@@ -454,6 +492,11 @@ private Q_SLOTS:
         QCOMPARE(sdb.rows("SELECT ID_PC, TMA FROM C_POINTS_PARAMETERS WHERE ID_PARAMETERS=3"),
                  QStringList{"5|12201000"});
         QCOMPARE(w.CountIdList, QStringLiteral("(21,22,23)"));
+        // "Редактировать устройства" shows the point's devices only.
+        QString statement;
+        w.openDeviceWindow = [&](const QString &sql) { statement = sql; };
+        w.sbEddCountClick();
+        QVERIFY2(statement.contains(QLatin1String("where c_counts.ID_COUNT in(21,22,23)")), qPrintable(statement));
     }
 
     void readOnlyWithoutRight()
