@@ -173,7 +173,7 @@ void TFrEditPoints::buildCommon(QTabWidget *tabs)
                        QStringLiteral("Коэффициент\nтрансформации\nНазвание"),
                        QStringLiteral("Коэффициент\nтрансформации\nЗначение")});
     fl->addWidget(gridFactor);
-    l->addWidget(gbFactor, 1);
+    l->addWidget(gbFactor, 2);
     tabs->addTab(page, QStringLiteral("Общие"));
 
     connect(gridPointParams, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {

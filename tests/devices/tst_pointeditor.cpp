@@ -499,6 +499,32 @@ private Q_SLOTS:
         QVERIFY2(statement.contains(QLatin1String("where c_counts.ID_COUNT in(21,22,23)")), qPrintable(statement));
     }
 
+    // In read-only operation of the session the save says so and writes nothing.
+    void writesDisabled()
+    {
+        StructureDb sdb;
+        REQUIRE_DB(sdb);
+        seedAll(sdb);
+        setUserRights({RightConfiguration});
+        ui::ScriptedPrompts prompts;
+        prompts.defaultAnswer = ui::Yes;
+        ui::PromptGuard guard(&prompts);
+        TFrEditPoints w;
+        w.setPointId(3);
+        w.setEditable(true);
+        w.activate();
+        makeEdits(w);
+        const QString image = PointEditor::readImage(3);
+        const bool was = WriteEnabled;
+        WriteEnabled = false;
+        const bool saved = w.tbSaveClick();
+        WriteEnabled = was;
+        QVERIFY(!saved);
+        QCOMPARE(prompts.shown.last().text, MsgWriteDisabled);
+        QCOMPARE(PointEditor::readImage(3), image);
+        QCOMPARE(editsKept(w), QString());
+    }
+
     void readOnlyWithoutRight()
     {
         StructureDb sdb;
