@@ -67,13 +67,18 @@ void seedAll(Db &f)
     seedEditedPoint(f);
 }
 
-int paramIndex(const TFrEditPoints &w, qint64 idCount, qint64 idParameter)
+int paramIndex(const PointEditor &e, qint64 idCount, qint64 idParameter)
 {
-    const QList<TPointParamItem> &p = w.editor().params;
+    const QList<TPointParamItem> &p = e.params;
     for (int i = 0; i < p.size(); ++i)
         if (p.at(i).idCount == idCount && p.at(i).idParameter == idParameter)
             return i;
     return -1;
+}
+
+int paramIndex(const TFrEditPoints &w, qint64 idCount, qint64 idParameter)
+{
+    return paramIndex(w.editor(), idCount, idParameter);
 }
 
 QTreeWidgetItem *propItem(TFrEditPoints &w, qint64 idCount, qint64 idParameter)
@@ -497,6 +502,48 @@ private Q_SLOTS:
         w.openDeviceWindow = [&](const QString &sql) { statement = sql; };
         w.sbEddCountClick();
         QVERIFY2(statement.contains(QLatin1String("where c_counts.ID_COUNT in(21,22,23)")), qPrintable(statement));
+    }
+
+    // Another workstation takes the address or the link key the save
+    // planned: the save plans again from fresh reads and stores the point
+    // whole.
+    void keyTakenMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("address") << "INSERT INTO MAIN (TMA, NAME, CP) VALUES ('12201000', 'Чужой', '201')"
+                                 << "SELECT ID_PC, TMA FROM C_POINTS_PARAMETERS WHERE ID_PARAMETERS=3"
+                                 << QStringList{"5|12201001"};
+        QTest::newRow("link key") << "INSERT INTO C_POINTS_COUNTS (ID_PC, ID_POINT, ID_COUNT) VALUES (5, 1, 24)"
+                                  << "SELECT ID_PC, TMA FROM C_POINTS_PARAMETERS WHERE ID_PARAMETERS=3"
+                                  << QStringList{"6|12201000"};
+    }
+    void keyTakenMeanwhile()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, check);
+        QFETCH(QStringList, expected);
+        StructureDb sdb;
+        REQUIRE_DB(sdb);
+        seedAll(sdb);
+        ui::ScriptedPrompts prompts;
+        ui::PromptGuard guard(&prompts);
+        PointEditor e;
+        e.load(3);
+        PointDevice d;
+        d.idCount = 23;
+        d.name = u8("Счетчик 3");
+        QVERIFY(e.addDevice(d, structure::TFactorValues{}));
+        e.params[paramIndex(e, 23, 3)].checked = true;
+        const EditorSaveOutcome out = e.save([&](int attempt) {
+            if (attempt == 1)
+                sdb.exec(other);
+        });
+        QVERIFY2(out.ok, qPrintable(out.error));
+        QCOMPARE(out.attempts, 2);
+        QCOMPARE(sdb.rows(check), expected);
+        QVERIFY(prompts.shown.isEmpty());
     }
 
     // In read-only operation of the session the save says so and writes nothing.
