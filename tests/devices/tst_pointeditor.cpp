@@ -247,6 +247,8 @@ private Q_SLOTS:
         QCOMPARE(sdb.rows(ParametersSql), QStringList{});
         QCOMPARE(sdb.rows(SignalsSql), QStringList{u8("12101500|Импульсный вход|101|500")});
         QCOMPARE(sdb.rows("SELECT ID_PC FROM C_FACTORS WHERE ID_PC IN (3, 4)"), QStringList{});
+        QCOMPARE(w->CountIdList, QStringLiteral("()"));
+        QCOMPARE(sdb.reserveRows("SELECT RETURN_ FROM ON_LINE"), QStringList{",REFR,REFR"});
         main.tvPoint->setCurrentItem(pointNode(main, 3));
         main.DeleteNode();
         QCOMPARE(sdb.rows("SELECT COUNT(*) FROM C_POINTS WHERE ID_POINT=3"), QStringList{"0"});
