@@ -17,13 +17,17 @@ db::Bind strBind(const QString &name, const QString &v) { return {name, db::VarT
 
 const char *const kFactorColumns[4] = {"К-т W", "К-т P", "К-т I", "К-т U"};
 
-qint64 readMaxId(const QString &table, const QString &column)
+} // namespace
+
+qint64 readMaxKey(const QString &table, const QString &column)
 {
     TNoteDataSet q;
     q.setSql(QStringLiteral("SELECT MAX(") + column + QStringLiteral(") FROM ") + table);
     q.OpenMain();
     return q.eof() || q.fieldIsNull(0) ? 0 : q.fieldAsInteger(0);
 }
+
+namespace {
 
 QString idList(const QList<qint64> &ids)
 {
@@ -33,9 +37,11 @@ QString idList(const QList<qint64> &ids)
     return parts.join(u',');
 }
 
+} // namespace
+
 // Sign of each parameter id: the first character of NAME_KND.ID_TYPE of
 // its kind; empty for a negative ID_TYPE; absent ids get "4".
-QHash<qint64, QString> readSigns(const QList<qint64> &ids)
+QHash<qint64, QString> readParameterSigns(const QList<qint64> &ids)
 {
     QHash<qint64, QString> signs;
     if (ids.isEmpty())
@@ -52,7 +58,6 @@ QHash<qint64, QString> readSigns(const QList<qint64> &ids)
     return signs;
 }
 
-} // namespace
 
 // --- rules ------------------------------------------------------------------------
 
@@ -285,6 +290,39 @@ TmaAllocator::Reader mainSessionTmaReader()
     };
 }
 
+db::Statement mainSignalInsert(const QString &tma, const QString &name, qint64 idParameter, const QString &cp)
+{
+    // The parameter's kind is bound too, so that every signal of every
+    // point runs the same statement text.
+    db::Statement signal{QStringLiteral("INSERT INTO MAIN (TMA, NAME, CP, H_CP, KIND, F_HOUR, F_WRITING ,ACTION_ON, "
+                                        "ACTION_OFF)\nVALUES(:TMA,:NAME,:CP,:H_CP,\n"),
+                         {strBind(QStringLiteral("TMA"), tma), strBind(QStringLiteral("NAME"), name),
+                          strBind(QStringLiteral("CP"), cp), strBind(QStringLiteral("H_CP"), cp)}};
+    if (idParameter == structure::ParameterChannelLink) {
+        signal.text += QStringLiteral("906,");
+    } else if (idParameter == structure::ParameterDeviceLink) {
+        signal.text += QStringLiteral("905,");
+    } else {
+        signal.text += QStringLiteral("(SELECT KIND FROM C_COUNT_ALL_PARAMETERS WHERE ID=:ID_PARAMETER),");
+        signal.binds << intBind(QStringLiteral("ID_PARAMETER"), idParameter);
+    }
+    signal.text += QStringLiteral("\n'T','T',1,1)");
+    return signal;
+}
+
+db::Statement pointParameterInsert(qint64 idPc, qint64 idParameter, const QString &tma)
+{
+    return {QStringLiteral("INSERT INTO C_POINTS_PARAMETERS(ID_PC, ID_PARAMETERS, TMA)\n"
+                           "VALUES(:ID_PC, :ID_PARAMETERS, :TMA)"),
+            {intBind(QStringLiteral("ID_PC"), idPc), intBind(QStringLiteral("ID_PARAMETERS"), idParameter),
+             strBind(QStringLiteral("TMA"), tma)}};
+}
+
+db::Statement onLineRefresh()
+{
+    return {QStringLiteral("UPDATE ON_LINE SET RETURN_=RETURN_||',") + OnLineRefresh + QStringLiteral("'"), {}};
+}
+
 // --- the plan ------------------------------------------------------------------------
 
 std::variant<PointPlan, Refusal> buildPointPlan(const PointDraft &draft)
@@ -306,10 +344,10 @@ std::variant<PointPlan, Refusal> buildPointPlan(const PointDraft &draft)
     for (const PointParameter &p : draft.parameters)
         if (p.checked)
             checkedIds << p.idParameter;
-    const QHash<qint64, QString> signs = readSigns(checkedIds);
+    const QHash<qint64, QString> signs = readParameterSigns(checkedIds);
 
     PointPlan plan;
-    plan.pointId = readMaxId(QStringLiteral("C_POINTS"), QStringLiteral("ID_POINT")) + 1;
+    plan.pointId = readMaxKey(QStringLiteral("C_POINTS"), QStringLiteral("ID_POINT")) + 1;
     plan.pointInsert = {QStringLiteral("INSERT INTO C_POINTS(ID_POINT, NAME, CP) VALUES( \n:ID_POINT,\n:NAME,:CP) "),
                         {intBind(QStringLiteral("ID_POINT"), plan.pointId), strBind(QStringLiteral("NAME"), draft.name),
                          strBind(QStringLiteral("CP"), draft.cp)}};
@@ -329,7 +367,7 @@ std::variant<PointPlan, Refusal> buildPointPlan(const PointDraft &draft)
 
     TmaAllocator tmas(mainSessionTmaReader());
     const QString middle = normalizedSecondSign(draft.secondSign) + draft.cp;
-    qint64 idPc = readMaxId(QStringLiteral("C_POINTS_COUNTS"), QStringLiteral("ID_PC"));
+    qint64 idPc = readMaxKey(QStringLiteral("C_POINTS_COUNTS"), QStringLiteral("ID_PC"));
     for (int d = 0; d < draft.devices.size(); ++d) {
         const PointDevice &device = draft.devices.at(d);
         ++idPc;
@@ -354,32 +392,13 @@ std::variant<PointPlan, Refusal> buildPointPlan(const PointDraft &draft)
                                    .arg(p.name, sign + middle),
                                QStringLiteral("ID=") + QString::number(p.idParameter)};
             plan.tmas << *tma;
-            // The parameter's kind is bound too, so that every signal of
-            // every point runs the same statement text.
-            db::Statement signal{QStringLiteral("INSERT INTO MAIN (TMA, NAME, CP, H_CP, KIND, F_HOUR, F_WRITING ,ACTION_ON, "
-                                                "ACTION_OFF)\nVALUES(:TMA,:NAME,:CP,:H_CP,\n"),
-                                 {strBind(QStringLiteral("TMA"), *tma),
-                                  strBind(QStringLiteral("NAME"),
-                                          QString(draft.name.left(PointNameLength) + QStringLiteral(" ") + p.shortName)),
-                                  strBind(QStringLiteral("CP"), draft.cp), strBind(QStringLiteral("H_CP"), draft.cp)}};
-            if (p.idParameter == structure::ParameterChannelLink) {
-                signal.text += QStringLiteral("906,");
-            } else if (p.idParameter == structure::ParameterDeviceLink) {
-                signal.text += QStringLiteral("905,");
-            } else {
-                signal.text += QStringLiteral("(SELECT KIND FROM C_COUNT_ALL_PARAMETERS WHERE ID=:ID_PARAMETER),");
-                signal.binds << intBind(QStringLiteral("ID_PARAMETER"), p.idParameter);
-            }
-            signal.text += QStringLiteral("\n'T','T',1,1)");
+            const db::Statement signal =
+                mainSignalInsert(*tma, draft.name.left(PointNameLength) + QStringLiteral(" ") + p.shortName, p.idParameter, draft.cp);
             plan.links << signal;
-            plan.links << db::Statement{QStringLiteral("INSERT INTO C_POINTS_PARAMETERS(ID_PC, ID_PARAMETERS, TMA)\n"
-                                                       "VALUES(:ID_PC, :ID_PARAMETERS, :TMA)"),
-                                        {intBind(QStringLiteral("ID_PC"), idPc),
-                                         intBind(QStringLiteral("ID_PARAMETERS"), p.idParameter),
-                                         strBind(QStringLiteral("TMA"), *tma)}};
+            plan.links << pointParameterInsert(idPc, p.idParameter, *tma);
         }
     }
-    plan.notify = {QStringLiteral("UPDATE ON_LINE SET RETURN_=RETURN_||',") + OnLineRefresh + QStringLiteral("'"), {}};
+    plan.notify = onLineRefresh();
     return plan;
 }
 
@@ -411,13 +430,14 @@ std::optional<Refusal> takenDevice(const PointDraft &draft)
     return Refusal{deviceTakenMessage(QString::number(id), pointName), {}};
 }
 
+} // namespace
+
 bool isKeyClash(const db::DbError &e)
 {
     return e.code == 1 || e.code == 54 || e.message.startsWith(QLatin1String("ORA-00001")) ||
            e.message.startsWith(QLatin1String("ORA-00054"));
 }
 
-} // namespace
 
 CreateOutcome createPoint(const PointDraft &draft, int maxAttempts, const std::function<void(int)> &afterPlanning)
 {

@@ -125,6 +125,22 @@ private:
 // The reader on the main session: "SELECT TMA FROM MAIN WHERE TMA LIKE :PREFIX".
 TmaAllocator::Reader mainSessionTmaReader();
 
+// --- shared with the point editor ---------------------------------------------
+
+// "SELECT MAX(column) FROM table" on the main session; 0 for an empty table.
+// Throws db::DbError.
+qint64 readMaxKey(const QString &table, const QString &column);
+// Sign of each parameter id: the first character of NAME_KND.ID_TYPE of
+// its kind; empty for a negative ID_TYPE; ids without a row are absent.
+QHash<qint64, QString> readParameterSigns(const QList<qint64> &ids);
+// The MAIN row of a parameter signal and the point parameter that takes it.
+db::Statement mainSignalInsert(const QString &tma, const QString &name, qint64 idParameter, const QString &cp);
+db::Statement pointParameterInsert(qint64 idPc, qint64 idParameter, const QString &tma);
+// "REFR" appended to the notification rows of ON_LINE.
+db::Statement onLineRefresh();
+// Another workstation took the same key meanwhile (unique key, lock).
+bool isKeyClash(const db::DbError &e);
+
 // --- the creation ---------------------------------------------------------------
 
 struct Refusal {

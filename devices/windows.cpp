@@ -9,6 +9,7 @@
 #include "devices/transformers.h"
 #include "devices/win_addcount.h"
 #include "devices/win_addpoint.h"
+#include "devices/win_editpoints.h"
 #include "devices/win_versions.h"
 #include "structure/folv.h"
 
@@ -108,9 +109,21 @@ void createPointFromMainWindow(structure::TFolv &w)
     w.addPointToTree({qint32(d->CreatedPointId), d->CreatedName, d->CreatedCp});
 }
 
+structure::IPointEditorFrame *createPointEditor(QWidget *parent)
+{
+    auto *frame = new TFrEditPoints(parent, structure::Folv ? structure::Folv->LogTma2 : QStringLiteral("2"));
+    frame->openDeviceWindow = [frame](const QString &statement) { openTFEditCount(frame, statement); };
+    frame->onSaved = [] {
+        if (structure::Folv)
+            structure::Folv->PointSaved();
+    };
+    return frame;
+}
+
 void registerWindows()
 {
     using structure::TFolv;
+    TFolv::registerPointEditorFactory(createPointEditor);
     TFolv::registerAction(QStringLiteral("miEditCounts"), [](TFolv &w) { openTFEditCount(&w); });
     TFolv::registerAction(QStringLiteral("miDeleteCount"), [](TFolv &w) { openTFDelCounter(&w); });
     TFolv::registerAction(QStringLiteral("miCountTypes"), [](TFolv &w) { openTFEdit_Real_Type(&w); });

@@ -10,6 +10,7 @@ class QWidget;
 class TFEditCount;
 
 namespace structure {
+class IPointEditorFrame;
 class TFolv;
 }
 
@@ -49,7 +50,10 @@ TFAddParameters *addParametersWindow(QWidget *parent);
 // dialog, modal; on OK the main window shows and selects the new point.
 void createPointFromMainWindow(structure::TFolv &w);
 
-// Registers the openers with the main window's menu items
+// The point editor frame of the main window's tab "Редактировать".
+structure::IPointEditorFrame *createPointEditor(QWidget *parent);
+
+// Registers the point editor frame and the openers with the main window's menu items
 // (miEditCounts, miDeleteCount, miCountTypes, miTransVoltage,
 // miTransCurrent, miTransVoltageTypes, miTransCurrentTypes, miPhases,
 // miCreatePoint, miCreateCount, miCreateVersion, miCreateVersionParam,

@@ -48,6 +48,12 @@ void registerExportHandlers()
             list.widget = form->ActionListView;
         ExportListView(parent, list, true, false, out.showProgress, out.title, out.sheetName);
     });
+    // The point data frame's value table.
+    structure::TParamsFrame::exporter() = [](structure::TParamsFrame &frame,
+                                             const structure::TParamsFrame::ExportRequest &r) {
+        ExportListView(&frame, exportListOf(frame.ValListView), true, r.selectedOnly, r.showProgress, r.title,
+                       r.sheetName);
+    };
 }
 
 } // namespace

@@ -609,7 +609,16 @@ void TFolv::ShowSelection()
         pcParameters->hide();
         return;
     }
-    pcParameters->show();
+    if (pcParameters->isHidden()) {
+        pcParameters->show();
+        // A splitter gives a child shown again no room: a third of the
+        // width goes to the tree again.
+        if (auto *split = qobject_cast<QSplitter *>(pcParameters->parentWidget())) {
+            const QList<int> sizes = split->sizes();
+            if (sizes.size() == 2 && sizes.at(1) == 0 && sizes.at(0) > 0)
+                split->setSizes({sizes.at(0) / 3, sizes.at(0) - sizes.at(0) / 3});
+        }
+    }
     const std::optional<TNodeData> d = nodeData(node);
     const bool point = d && d->kind == NodePoint;
     {
@@ -667,6 +676,22 @@ void TFolv::EditPoint()
     EditorFrame->setPointId(d->pointId);
     EditorFrame->setEditable(ConfigurationEditable());
     EditorFrame->activate();
+    placePointNode(node);
+}
+
+void TFolv::PointSaved()
+{
+    QTreeWidgetItem *node = tvPoint->currentItem();
+    const std::optional<TNodeData> d = nodeData(node);
+    if (d && d->kind == NodePoint)
+        placePointNode(node);
+}
+
+void TFolv::placePointNode(QTreeWidgetItem *node)
+{
+    const std::optional<TNodeData> d = nodeData(node);
+    if (!d || !EditorFrame)
+        return;
     const QString cp = EditorFrame->loadedCp();
     const QString name = EditorFrame->loadedName();
     const std::optional<TNodeData> parent = nodeData(node->parent());
@@ -694,6 +719,7 @@ void TFolv::EditPoint()
     } else {
         node->setText(0, name);
     }
+    pNameCount->setText(QStringLiteral("Выбрана точка учета ") + name);
 }
 
 void TFolv::addPointToTree(const NewPointResult &r)

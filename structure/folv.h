@@ -134,6 +134,9 @@ public:
     void Refresh();            // tbRefreshClick
     void ShowSelection();      // pcParametersChange and every selection change
     void EditPoint();          // miEditPointClick
+    // The point editor saved the selected point: its node is renamed or
+    // moved to its substation as saved.
+    void PointSaved();
     enum class NewKind { Division, Cp, Point };
     void NewNode(NewKind kind);   // miNewCreateClick
     void DeleteNode();         // miDeleteNodeClick
@@ -157,6 +160,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildPages();
+    void placePointNode(QTreeWidgetItem *node);
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, bool gated, const QString &hint = {});
     void runOpener(const QString &name);
     static QHash<QString, Opener> &registry();

@@ -187,6 +187,12 @@ TParamsFrame::Printer &TParamsFrame::printer()
     return p;
 }
 
+TParamsFrame::Exporter &TParamsFrame::exporter()
+{
+    static Exporter e;
+    return e;
+}
+
 static QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint)
 {
     auto *b = new QToolButton(bar);
@@ -225,6 +231,19 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     connect(TBPrint, &QToolButton::clicked, this, [this] { TBPrintClick(false, true); });
     connect(printAll, &QAction::triggered, this, [this] { TBPrintClick(false, false); });
     connect(printSelected, &QAction::triggered, this, [this] { TBPrintClick(true, false); });
+    TBXl = toolButton(bar, QStringLiteral("TBXl"), QStringLiteral("В Excel"), QStringLiteral("Экспорт таблицы в книгу Excel"));
+    auto *pmXl = new QMenu(TBXl);
+    pmXl->setObjectName(QStringLiteral("pmXl"));
+    QAction *xlSelected = pmXl->addAction(QStringLiteral("Выделенные строки"));
+    xlSelected->setObjectName(QStringLiteral("miXlSelected"));
+    QAction *xlAll = pmXl->addAction(QStringLiteral("Всю таблицу"));
+    xlAll->setObjectName(QStringLiteral("miXlAll"));
+    TBXl->setMenu(pmXl);
+    TBXl->setPopupMode(QToolButton::MenuButtonPopup);
+    TBXl->setEnabled(bool(exporter()));
+    connect(TBXl, &QToolButton::clicked, this, [this] { TBXlClick(false); });
+    connect(xlSelected, &QAction::triggered, this, [this] { TBXlClick(true); });
+    connect(xlAll, &QAction::triggered, this, [this] { TBXlClick(false); });
     chbWokData = new QCheckBox(QStringLiteral("Обработанные данные"), bar);
     chbWokData->setObjectName(QStringLiteral("chbWokData"));
     bar->addWidget(chbWokData);
@@ -255,6 +274,13 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     auto *chartLayout = new QVBoxLayout(chartBox);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     auto *chartBar = new QToolBar(chartBox);
+    ToolButton14 = toolButton(chartBar, QStringLiteral("ToolButton14"), QStringLiteral("Подписи"),
+                              QStringLiteral("Подпись значений для временных точек"));
+    ToolButton14->setCheckable(true);
+    ToolButton16 = toolButton(chartBar, QStringLiteral("ToolButton16"), QStringLiteral("Точки"),
+                              QStringLiteral("Показывать временные точки на грфике"));
+    connect(ToolButton14, &QToolButton::clicked, this, &TParamsFrame::ToolButton14Click);
+    connect(ToolButton16, &QToolButton::clicked, this, &TParamsFrame::ToolButton16Click);
     ToolButton15 = toolButton(chartBar, QStringLiteral("ToolButton15"), QStringLiteral("Цвета"),
                               QStringLiteral("Изменение цветов линий графика"));
     ToolButton18 = toolButton(chartBar, QStringLiteral("ToolButton18"), QStringLiteral("Вид"),
@@ -268,6 +294,7 @@ TParamsFrame::TParamsFrame(QWidget *parent)
     ValChart->setObjectName(QStringLiteral("ValChart"));
     ValChart->setPointType(ptEllipse);
     ValChart->setPenWidth(2);
+    ValChart->setPointSize(2);
     ValChart->setCaptionTop(QString());
     ValChart->setMinimumHeight(220);
     chartLayout->addWidget(ValChart, 1);
@@ -337,6 +364,31 @@ void TParamsFrame::TBPrintClick(bool selectedOnly, bool printNow)
     r.selectedOnly = selectedOnly;
     r.printNow = printNow;
     printer()(*this, r);
+}
+
+void TParamsFrame::TBXlClick(bool selectedOnly)
+{
+    if (!exporter() || ValListView->columnCount() == 0 || ValListView->topLevelItemCount() == 0)
+        return;
+    int rows = ValListView->topLevelItemCount();
+    if (selectedOnly)
+        rows = int(ValListView->selectedItems().size());
+    ExportRequest r;
+    r.selectedOnly = selectedOnly;
+    r.showProgress = qint64(rows) * ValListView->columnCount() > 200;
+    r.title = PointName + QStringLiteral("  ") + LbDate->text() + QLatin1Char(' ');
+    exporter()(*this, r);
+}
+
+void TParamsFrame::ToolButton14Click()
+{
+    ValChart->setValueLabels(!ValChart->ValueLabels());
+    ToolButton14->setChecked(ValChart->ValueLabels());
+}
+
+void TParamsFrame::ToolButton16Click()
+{
+    ValChart->setPointSize(ValChart->PointSize() == 2 ? 1 : 2);
 }
 
 void TParamsFrame::tbPrintGraphClick()
@@ -453,6 +505,10 @@ void TParamsFrame::showTable()
 
 void TParamsFrame::showChart()
 {
+    // Every fill starts with markers of size 2 and no value labels.
+    ValChart->setPointSize(2);
+    ValChart->setValueLabels(false);
+    ToolButton14->setChecked(false);
     auto &pts = ValChart->Points();
     pts.clear();
     double minX = 0, maxX = 0, minY = 0, maxY = 0;

@@ -107,6 +107,22 @@ public:
     using Printer = std::function<void(TParamsFrame &frame, const PrintRequest &request)>;
     static Printer &printer();
     void TBPrintClick(bool selectedOnly, bool printNow);
+
+    // Export of the value table (TBXl and its items) into a spreadsheet
+    // workbook; without an exporter the button stays disabled.
+    struct ExportRequest {
+        QString title;          // point name + "  " + period + " "
+        QString sheetName = QStringLiteral("АСУЭ");
+        bool selectedOnly = false;
+        bool showProgress = false;   // more than 200 cells
+    };
+    using Exporter = std::function<void(TParamsFrame &frame, const ExportRequest &request)>;
+    static Exporter &exporter();
+    void TBXlClick(bool selectedOnly);
+    // ToolButton14: value labels of all series on or off; ToolButton16:
+    // point markers of all series between sizes 2 and 1.
+    void ToolButton14Click();
+    void ToolButton16Click();
     void tbPrintGraphClick();
     std::function<QDateTime()> now;   // tests fix it
 
@@ -132,6 +148,9 @@ public:
     QToolButton *ToolButton18 = nullptr;
     QToolButton *TBPrint = nullptr;
     QToolButton *tbPrintGraph = nullptr;
+    QToolButton *TBXl = nullptr;
+    QToolButton *ToolButton14 = nullptr;
+    QToolButton *ToolButton16 = nullptr;
 
 private:
     PrintRequest printRequest() const;

@@ -378,7 +378,7 @@ void drawPlot(QPainter &p, const GraphProps &props, const PlotData &data, QRect 
         for (const QLineF &l : g.lines)
             p.drawLine(l);
         if (props.pointType != ptNone) {
-            const double r = std::max(2, pw + 1);
+            const double r = props.pointSize > 0 ? props.pointSize : std::max(2, pw + 1);
             p.setPen(QPen(c, 1));
             p.setBrush(c);
             for (const QPointF &m : g.markers) {
@@ -387,6 +387,21 @@ void drawPlot(QPainter &p, const GraphProps &props, const PlotData &data, QRect 
                     p.drawEllipse(box);
                 else
                     p.drawRect(box);
+            }
+        }
+        if (props.valueLabels) {
+            p.setPen(QPen(c, 1));
+            const QFont font = pixelFont(props.fontXY.Font);
+            p.setFont(font);
+            const QFontMetrics fm(font);
+            for (int i = 0; i < count; ++i) {
+                const QPointF v = data.points[size_t(offset + i)];
+                const QPointF px(map.xToPixel(v.x()), map.yToPixel(v.y()));
+                if (!std::isfinite(px.x()) || !std::isfinite(px.y()) || px.x() < 0 || px.x() > w - 1 || px.y() < 0 ||
+                    px.y() > h - 1)
+                    continue;
+                const QString text = QString::number(v.y(), 'g', 15);   // as the value table shows it
+                p.drawText(QPointF(px.x() - fm.horizontalAdvance(text) / 2.0, px.y() - fm.descent() - 4), text);
             }
         }
         p.restore();

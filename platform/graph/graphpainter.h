@@ -52,6 +52,8 @@ struct GraphProps {
     QString captionBottom;
     QString captionLeft;
     TPointType pointType = ptNone;
+    int pointSize = 0;          // marker radius in pixels; 0: follows the pen width
+    bool valueLabels = false;   // each point labelled with its value
     int penWidth = 1;
     bool aproxOk = false;
     bool timeOk = false;

@@ -216,6 +216,20 @@ void TMyGraph::setPointType(TPointType v) { props_.pointType = v; changed(); }
 void TMyGraph::setAproxOk(bool v) { props_.aproxOk = v; changed(); }
 void TMyGraph::setTimeOk(bool v) { props_.timeOk = v; changed(); }
 
+void TMyGraph::setPointSize(int v)
+{
+    if (v < 0)
+        return;
+    props_.pointSize = v;
+    changed();
+}
+
+void TMyGraph::setValueLabels(bool v)
+{
+    props_.valueLabels = v;
+    changed();
+}
+
 void TMyGraph::setPenWidth(int v)
 {
     if (v <= 0)

@@ -113,6 +113,10 @@ public:
 
     TPointType PointType() const { return props_.pointType; }
     void setPointType(TPointType v);
+    int PointSize() const { return props_.pointSize; }
+    void setPointSize(int v);                // marker radius; 0 follows the pen width
+    bool ValueLabels() const { return props_.valueLabels; }
+    void setValueLabels(bool v);             // each point labelled with its value
     int PenWidth() const { return props_.penWidth; }
     void setPenWidth(int v);                 // values <= 0 are refused
     bool AproxOk() const { return props_.aproxOk; }

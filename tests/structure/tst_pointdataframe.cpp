@@ -14,6 +14,8 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTreeWidget>
@@ -270,6 +272,83 @@ private slots:
         QCOMPARE(prompts.shown.isEmpty() ? QString() : prompts.shown[0].text, message);
     }
 
+    // The value table goes to the spreadsheet export: the whole table or
+    // the selected rows, with the point and the period as its title; an
+    // empty table is not exported.
+    void exportTable_data()
+    {
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<bool>("selectedOnly");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("whole table") << QStringList{"A+", "R+"} << false << 1;
+        QTest::newRow("selected rows") << QStringList{"A+"} << true << 1;
+        QTest::newRow("empty table") << QStringList{} << false << 0;
+    }
+    void exportTable()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(bool, selectedOnly);
+        QFETCH(int, calls);
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        QList<TParamsFrame::ExportRequest> requests;
+        TParamsFrame::exporter() = [&](TParamsFrame &, const TParamsFrame::ExportRequest &r) { requests << r; };
+        TParamsFrame frame;
+        frame.refresh(1, "Фидер 2");
+        ui::ScriptedPrompts prompts;
+        ui::PromptGuard guard(&prompts);
+        if (!ticked.isEmpty()) {
+            tick(frame, ticked);
+            frame.BegDate = QDateTime(kDay, QTime(0, 0));
+            frame.EndDate = frame.BegDate;
+            frame.ShowValues();
+            frame.ValListView->topLevelItem(0)->setSelected(true);
+        }
+        QVERIFY(frame.TBXl->isEnabled());
+        frame.TBXlClick(selectedOnly);
+        TParamsFrame::exporter() = nullptr;
+        QCOMPARE(requests.size(), calls);
+        if (!calls)
+            return;
+        QCOMPARE(requests[0].selectedOnly, selectedOnly);
+        QCOMPARE(requests[0].sheetName, QString("АСУЭ"));
+        QCOMPARE(requests[0].title, QString("Фидер 2  ") + frame.LbDate->text() + " ");
+        QCOMPARE(requests[0].showProgress, false);
+    }
+
+    // The chart buttons: value labels on and off, markers between sizes 2
+    // and 1; a new fill starts again with markers of size 2 and no labels.
+    void chartButtons()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        TParamsFrame frame;
+        frame.refresh(1, "Фидер 2");
+        tick(frame, {"A+"});
+        frame.BegDate = QDateTime(kDay, QTime(0, 0));
+        frame.EndDate = frame.BegDate;
+        frame.ShowValues();
+        QCOMPARE(frame.ValChart->PointSize(), 2);
+        QVERIFY(!frame.ValChart->ValueLabels());
+        frame.ToolButton14Click();
+        frame.ToolButton16Click();
+        QVERIFY(frame.ValChart->ValueLabels());
+        QVERIFY(frame.ToolButton14->isChecked());
+        QCOMPARE(frame.ValChart->PointSize(), 1);
+        const QImage labelled = frame.ValChart->grab().toImage();
+        frame.ToolButton14Click();
+        frame.ToolButton16Click();
+        QVERIFY(!frame.ValChart->ValueLabels());
+        QCOMPARE(frame.ValChart->PointSize(), 2);
+        QVERIFY(frame.ValChart->grab().toImage() != labelled);
+        frame.ToolButton14Click();
+        frame.ShowValues();
+        QVERIFY(!frame.ValChart->ValueLabels());
+        QVERIFY(!frame.ToolButton14->isChecked());
+    }
+
     void picture()
     {
         StructureDb f;
@@ -287,6 +366,9 @@ private slots:
         const QString dir = QString::fromLocal8Bit(qgetenv("ZOLV_SHOTS"));
         if (!dir.isEmpty())
             QVERIFY(frame.grab().save(QDir(dir).filePath("pointdataframe.png")));
+        frame.ToolButton14Click();
+        if (!dir.isEmpty())
+            QVERIFY(frame.grab().save(QDir(dir).filePath("pointdataframe_labels.png")));
     }
 };
 
