@@ -17,6 +17,7 @@
 #include "platform/report/reportpreview.h"
 #include "platform/report/reportengine.h"
 #include "server/routines.h"
+#include "server/sim/simulator.h"
 #include "signals/win_tmaprop.h"
 #include "structure/folv.h"
 #include "support/allornothing.h"
@@ -191,6 +192,8 @@ private Q_SLOTS:
     void rights_data();
     void rights();
     void panelOpensWindow();
+    void pollingServerAppliesModes_data();
+    void pollingServerAppliesModes();
     void nestedBalancesRecomputed();
     void recalculationFailsHalfWay_data();
     void recalculationFailsHalfWay();
@@ -388,6 +391,83 @@ void TestWinPropTma::panelOpensWindow()
     QVERIFY(panel.CBHand->isChecked());
     QCOMPARE(panel.EdValue->text(), QStringLiteral("777"));
     sig::TTMAProp::setDefaultHandInputOpener({});
+}
+
+// The polling server (the simulator's telemechanics cycle on the same
+// database) shows the hand value in MAIN while the signal is on hand input,
+// keeps the device's value as the hardware value, and shows the measured
+// value again once the signal is taken off; the panel shows what MAIN holds.
+void TestWinPropTma::pollingServerAppliesModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("constant") << 1;
+    QTest::newRow("graph") << 2;
+    QTest::newRow("replacement") << 4;
+}
+
+void TestWinPropTma::pollingServerAppliesModes()
+{
+    QFETCH(int, mode);
+    DemoDb d;
+    REQUIRE_DB(d);
+    SessionUser().SetRight(RightHandValueAnalog);
+    sim::Options options;
+    options.stepBudgetMs = 1000000;
+    options.backfillDays = 0;
+    sim::PollingSimulator server(d.base->ADatabase, options);
+    server.loadConfiguration();
+    QDateTime now = QDateTime::currentDateTime();
+    const auto cycle = [&] {
+        now = now.addSecs(60);
+        server.refreshTelemechanics(now, server.telemechanicsSignalCount());
+        QCOMPARE(server.stats().errors, 0);
+    };
+    cycle();
+    // a measured signal of the telemechanics (not read from a meter) and
+    // another one of its substation to replace it, refreshed before it in
+    // the server's cycle
+    const QString source = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND HARD_DATE_TIME IS NOT NULL "
+                                                   "AND TMA NOT IN (SELECT TMA FROM C_POINTS_PARAMETERS WHERE TMA IS NOT NULL)"))
+                               .toString();
+    QVERIFY(!source.isEmpty());
+    const QString tma = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND TMA > '%1' "
+                                                "AND HARD_DATE_TIME IS NOT NULL AND CP = (SELECT CP FROM MAIN WHERE TMA = '%1') "
+                                                "AND TMA NOT IN (SELECT TMA FROM C_POINTS_PARAMETERS WHERE TMA IS NOT NULL)")
+                                     .arg(source))
+                            .toString();
+    QVERIFY(!tma.isEmpty());
+    d.exec(QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '-')").arg(tma, source));
+    const auto value = [&](const QString &t) {
+        return d.scalar(QStringLiteral("SELECT SOFT_VAL FROM MAIN WHERE TMA = '%1'").arg(t)).toDouble();
+    };
+    const auto hardValue = [&] { return d.scalar(QStringLiteral("SELECT HARD_VAL FROM MAIN WHERE TMA = '%1'").arg(tma)).toDouble(); };
+    QCOMPARE(value(tma), hardValue());
+
+    TFPropTMA w(nullptr, THandRecord{tma, {}, {}, 0, 0, 0});
+    w.FormActivate();
+    applyMode(w, mode, QStringLiteral("777"), 0, 0);
+    QCOMPARE(d.shownTexts(), QStringList());
+    cycle();
+    const double expected = mode == 1 ? 777.0
+                            : mode == 2 ? sim::PollingSimulator::handGraphValue(w.cbGraph->itemData(0).toInt(), now)
+                                        : -value(source);
+    QCOMPARE(value(tma), expected);
+    QVERIFY(hardValue() != expected);   // the device's value goes on arriving
+    sig::TTMAProp panel;
+    panel.LoadLookups();
+    QVERIFY(panel.LoadSignal(tma, 1));
+    QCOMPARE(panel.EdValue->text().toDouble(), expected);
+    QVERIFY(panel.CBHand->isChecked());
+    w.tmRefreshTimer();
+    QCOMPARE(w.edValue->text().toDouble(), expected);
+
+    applyMode(w, 0);
+    cycle();
+    QCOMPARE(value(tma), hardValue());
+    QVERIFY(value(tma) != expected);
+    QVERIFY(panel.LoadSignal(tma, 1));
+    QCOMPARE(panel.EdValue->text().toDouble(), hardValue());
+    QVERIFY(!panel.CBHand->isChecked());
 }
 
 // A constant entered "с " an hour of yesterday goes into the statement
