@@ -228,15 +228,17 @@ std::optional<HandFailure> applyHandPlan(const sig::HandApplyPlan &plan, const Q
     return std::nullopt;
 }
 
-void writeHandJournal(const QList<sig::HandJournalEntry> &journal, const QString &tma, qint64 tabNumber,
+void writeHandJournal(const QList<sig::HandJournalEntry> &journal,
+                      const QString &tma,
+                      qint64 tabNumber,
                       const QDateTime &serverTime)
 {
     for (const sig::HandJournalEntry &e : journal)
         AddAction(tma, serverTime, double(tabNumber), e.colour, e.code, e.value);
 }
 
-std::optional<HandFailure> carryIntoStatement(const QString &tma, qint64 tabNumber, int mode, const QDateTime &start,
-                                              HourRecalc &recalc, qint64 *result)
+std::optional<HandFailure> carryIntoStatement(
+    const QString &tma, qint64 tabNumber, int mode, const QDateTime &start, HourRecalc &recalc, qint64 *result)
 {
     const QDateTime serverTime = recalc.GetServerTime();
     try {
@@ -281,8 +283,9 @@ HistoryGraph historyGraph(const QList<HistoryRow> &rows)
     }
     if (g.points.empty())
         return g;
-    const auto [lo, hi] = std::minmax_element(g.points.cbegin(), g.points.cend(),
-                                              [](const auto &a, const auto &b) { return a.second < b.second; });
+    const auto [lo, hi] = std::minmax_element(g.points.cbegin(), g.points.cend(), [](const auto &a, const auto &b) {
+        return a.second < b.second;
+    });
     g.minY = lo->second;
     g.maxY = hi->second;
     if (g.minY == g.maxY) {

@@ -47,7 +47,8 @@ db::Session *mainSession()
     return FOracleBase ? &FOracleBase->ADatabase : nullptr;
 }
 
-template <typename T> T *named(T *w, const char *name)
+template<typename T>
+T *named(T *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
@@ -79,14 +80,16 @@ void reportFailure(const HandFailure &f)
     if (f.details.isEmpty())
         ShowOraError(f.message, f.statement);
     else
-        ShowOraDialog(f.message, f.details + (f.statement.isEmpty() ? QString() : QStringLiteral("\n") + f.statement),
+        ShowOraDialog(f.message,
+                      f.details + (f.statement.isEmpty() ? QString() : QStringLiteral("\n") + f.statement),
                       OraError);
 }
 
 } // namespace
 
 TFPropTMA::TFPropTMA(QWidget *parent, const THandRecord &record)
-    : QDialog(parent), m_record(record)
+    : QDialog(parent)
+    , m_record(record)
 {
     setObjectName(QStringLiteral("FPropTMA"));
     setWindowTitle(QStringLiteral("Свойства параметра"));
@@ -251,8 +254,12 @@ QWidget *TFPropTMA::buildTablePage()
     v->addWidget(sgHistory, 1);
     // The legend of the quality letters, under the table.
     auto *legend = new QGridLayout;
-    const char *lines[] = {"Расшифровка недостоверности:", "Н - Необновление", "Ф - Выход за физ. пределы",
-                           "К - Связь с КП", "С - Связь с аппаратурой", "П - Программа обмена"};
+    const char *lines[] = {"Расшифровка недостоверности:",
+                           "Н - Необновление",
+                           "Ф - Выход за физ. пределы",
+                           "К - Связь с КП",
+                           "С - Связь с аппаратурой",
+                           "П - Программа обмена"};
     for (int i = 0; i < 6; ++i)
         legend->addWidget(new QLabel(QString::fromUtf8(lines[i]), page), i / 3, i % 3);
     v->addLayout(legend);
@@ -282,8 +289,9 @@ QWidget *TFPropTMA::buildGraphPage()
     miGraphSettings = pmGraph->addAction(QStringLiteral("Изменить настройки. Печать."));
     miGraphSettings->setObjectName(QStringLiteral("miGraphSettings"));
     Graph->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Graph, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { pmGraph->popup(Graph->mapToGlobal(p)); });
+    connect(Graph, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        pmGraph->popup(Graph->mapToGlobal(p));
+    });
     connect(miGraphSettings, &QAction::triggered, this, [this] { printGraph(true); });
     connect(tbPrintGraph, &QToolButton::clicked, this, [this] { printGraph(false); });
     connect(sbAprox, &QToolButton::clicked, this, [this] { sbAproxClick(); });
@@ -314,9 +322,15 @@ QWidget *TFPropTMA::buildPeriod()
     rbRetro = named(new QRadioButton(QStringLiteral("Из ретроспективы с дискретностью"), pnPeriod), "rbRetro");
     rbHourRep->setChecked(true);
     cbStep = named(new QComboBox(pnPeriod), "cbStep");
-    cbStep->addItems({QStringLiteral("  Все. "), QStringLiteral("  1 мин."), QStringLiteral("  2 мин. "),
-                      QStringLiteral("  3 мин."), QStringLiteral("  5 мин."), QStringLiteral("10 мин."),
-                      QStringLiteral("15 мин."), QStringLiteral("20 мин."), QStringLiteral("30 мин."),
+    cbStep->addItems({QStringLiteral("  Все. "),
+                      QStringLiteral("  1 мин."),
+                      QStringLiteral("  2 мин. "),
+                      QStringLiteral("  3 мин."),
+                      QStringLiteral("  5 мин."),
+                      QStringLiteral("10 мин."),
+                      QStringLiteral("15 мин."),
+                      QStringLiteral("20 мин."),
+                      QStringLiteral("30 мин."),
                       QStringLiteral("  1 час")});
     Animate = named(new QProgressBar(pnPeriod), "Animate");
     Animate->setTextVisible(false);
@@ -341,8 +355,10 @@ QWidget *TFPropTMA::buildPeriod()
         if (pcMain->currentWidget() != tsChange)
             pageChange();
     };
-    for (QDateTimeEdit *e : {static_cast<QDateTimeEdit *>(dtpBeginDate), static_cast<QDateTimeEdit *>(dtpBeginTime),
-                             static_cast<QDateTimeEdit *>(dtpEndDate), static_cast<QDateTimeEdit *>(dtpEndTime)}) {
+    for (QDateTimeEdit *e : {static_cast<QDateTimeEdit *>(dtpBeginDate),
+                             static_cast<QDateTimeEdit *>(dtpBeginTime),
+                             static_cast<QDateTimeEdit *>(dtpEndDate),
+                             static_cast<QDateTimeEdit *>(dtpEndTime)}) {
         connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { markHistory(); });
         connect(e, &QDateTimeEdit::editingFinished, this, changed);
     }
@@ -435,7 +451,9 @@ void TFPropTMA::FormActivate()
     if (m_display.found)
         m_record.mode = m_display.fHand;
     switch (m_record.mode) {
-    case sig::HandConstant: rbConst->setChecked(true); break;
+    case sig::HandConstant:
+        rbConst->setChecked(true);
+        break;
     case sig::HandGraph:
         rbGraph->setChecked(true);
         selectEntry(cbGraph, edSource->text());
@@ -444,7 +462,9 @@ void TFPropTMA::FormActivate()
         rbAlter->setChecked(true);
         selectEntry(cbAlter, edSource->text());
         break;
-    default: rbOff->setChecked(true); break;
+    default:
+        rbOff->setChecked(true);
+        break;
     }
     edConst->setText(valueText(m_display.softVal));
     choiceClick();
@@ -534,10 +554,17 @@ void TFPropTMA::bApplyClick()
     if (!plan.ok) {
         ui::message(this, windowTitle(), plan.message, ui::Icon::Warning);
         switch (plan.focus) {
-        case sig::HandApplyPlan::ConstantField: edConst->setFocus(); break;
-        case sig::HandApplyPlan::GraphList: cbGraph->setFocus(); break;
-        case sig::HandApplyPlan::ReplacementList: cbAlter->setFocus(); break;
-        default: break;
+        case sig::HandApplyPlan::ConstantField:
+            edConst->setFocus();
+            break;
+        case sig::HandApplyPlan::GraphList:
+            cbGraph->setFocus();
+            break;
+        case sig::HandApplyPlan::ReplacementList:
+            cbAlter->setFocus();
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -566,7 +593,8 @@ void TFPropTMA::bApplyClick()
         m_record.alternative = plan.source;
         source = cbAlter->currentText();
         break;
-    default: break;
+    default:
+        break;
     }
     reopenDisplays();
     showSource(source);
@@ -575,15 +603,17 @@ void TFPropTMA::bApplyClick()
     if (fromChosen) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qint64 result = 0;
-        const std::optional<HandFailure> failure =
-            carryIntoStatement(m_record.tma, tab, in.newMode, start, *m_recalc, &result);
+        const std::optional<HandFailure> failure
+            = carryIntoStatement(m_record.tma, tab, in.newMode, start, *m_recalc, &result);
         QApplication::restoreOverrideCursor();
         if (failure) {
             reportFailure(*failure);
             return;
         }
         if (result > 0)
-            ui::message(this, OraDialogCaption(OraInformation), QStringLiteral("Значение ошибки = ") + QString::number(result),
+            ui::message(this,
+                        OraDialogCaption(OraInformation),
+                        QStringLiteral("Значение ошибки = ") + QString::number(result),
                         ui::Icon::Information);
     }
 }
@@ -610,9 +640,9 @@ void TFPropTMA::LoadHistory()
     const QDateTime start = sig::historyStart(QDateTime(dtpBeginDate->date(), dtpBeginTime->time()));
     const QDateTime end(dtpEndDate->date(), dtpEndTime->time());
     const bool statement = rbHourRep->isChecked();
-    m_rows = statement ? readHourStatement(mainSession(), m_record.tma, end, start)
-                       : readRetrospective(mainSession(), PeriodStepMinutes(cbStep->currentIndex()), m_record.tma, end,
-                                           start);
+    m_rows = statement
+                 ? readHourStatement(mainSession(), m_record.tma, end, start)
+                 : readRetrospective(mainSession(), PeriodStepMinutes(cbStep->currentIndex()), m_record.tma, end, start);
     sgHistory->clear();
     QStringList headers{QStringLiteral("Дата Время"), QStringLiteral("Значение"), QStringLiteral("Достоверность")};
     if (statement)

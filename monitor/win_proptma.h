@@ -34,16 +34,18 @@ class QToolButton;
 class TMyGraph;
 
 // The hand-input record exchanged with the properties panel.
-struct THandRecord {
+struct THandRecord
+{
     QString tma;
-    QString integralSource;   // "Интегрируется по" of the panel
-    QString alternative;      // the replacing signal (mode 4)
-    int graphId = 0;          // CAT_HAND_GRAPH.ID (mode 2)
-    double constant = 0;      // mode 1
-    int mode = 0;             // MAIN.F_HAND: 0, 1, 2, 4
+    QString integralSource; // "Интегрируется по" of the panel
+    QString alternative;    // the replacing signal (mode 4)
+    int graphId = 0;        // CAT_HAND_GRAPH.ID (mode 2)
+    double constant = 0;    // mode 1
+    int mode = 0;           // MAIN.F_HAND: 0, 1, 2, 4
 };
 
-class TFPropTMA : public QDialog {
+class TFPropTMA : public QDialog
+{
     Q_OBJECT
 public:
     TFPropTMA(QWidget *parent, const THandRecord &record);
@@ -54,50 +56,50 @@ public:
     // Controls.
     QTabWidget *pcMain = nullptr;
     QWidget *tsChange = nullptr, *tsTable = nullptr, *tsGraph = nullptr;
-    QLineEdit *edName = nullptr;        // "Выбран параметр:" (hint: the TMA)
-    QLineEdit *edLastChange = nullptr;  // "Последнее изменение"
-    QLineEdit *edValue = nullptr;       // "Значение"
-    QLineEdit *edQuality = nullptr;     // "Достоверность"
-    QLineEdit *edHand = nullptr;        // "Ручной ввод"
-    QLineEdit *edSource = nullptr;      // the source of the current mode
-    QLineEdit *edActionTime = nullptr;  // "Поставлено/снято"
-    QLineEdit *edExecutor = nullptr;    // "Исполнитель"
-    QGroupBox *gbOrder = nullptr;       // "Слушаюсь и повинуюсь"
-    QGroupBox *rgHand = nullptr;        // "Поставить на ручной ввод "
+    QLineEdit *edName = nullptr;       // "Выбран параметр:" (hint: the TMA)
+    QLineEdit *edLastChange = nullptr; // "Последнее изменение"
+    QLineEdit *edValue = nullptr;      // "Значение"
+    QLineEdit *edQuality = nullptr;    // "Достоверность"
+    QLineEdit *edHand = nullptr;       // "Ручной ввод"
+    QLineEdit *edSource = nullptr;     // the source of the current mode
+    QLineEdit *edActionTime = nullptr; // "Поставлено/снято"
+    QLineEdit *edExecutor = nullptr;   // "Исполнитель"
+    QGroupBox *gbOrder = nullptr;      // "Слушаюсь и повинуюсь"
+    QGroupBox *rgHand = nullptr;       // "Поставить на ручной ввод "
     QButtonGroup *handChoice = nullptr;
     QRadioButton *rbOff = nullptr, *rbConst = nullptr, *rbGraph = nullptr, *rbAlter = nullptr;
     QLineEdit *edConst = nullptr;
-    QComboBox *cbGraph = nullptr;       // "Набор графиков"
-    QComboBox *cbAlter = nullptr;       // "Альтернативная замена"
-    QGroupBox *rgFrom = nullptr;        // "Применить начиная "
+    QComboBox *cbGraph = nullptr; // "Набор графиков"
+    QComboBox *cbAlter = nullptr; // "Альтернативная замена"
+    QGroupBox *rgFrom = nullptr;  // "Применить начиная "
     QRadioButton *rbNow = nullptr, *rbFrom = nullptr;
     QDateEdit *dtpFromDate = nullptr;
     QTimeEdit *dtpFromTime = nullptr;
 
-    QWidget *pnPeriod = nullptr;        // "Посмотреть статистику  с" ... "по"
+    QWidget *pnPeriod = nullptr; // "Посмотреть статистику  с" ... "по"
     QDateEdit *dtpBeginDate = nullptr, *dtpEndDate = nullptr;
     QTimeEdit *dtpBeginTime = nullptr, *dtpEndTime = nullptr;
-    QRadioButton *rbHourRep = nullptr;  // "Из часовой ведомости"
-    QRadioButton *rbRetro = nullptr;    // "Из ретроспективы с дискретностью"
-    QComboBox *cbStep = nullptr;        // "  Все. " ... "  1 час"
+    QRadioButton *rbHourRep = nullptr; // "Из часовой ведомости"
+    QRadioButton *rbRetro = nullptr;   // "Из ретроспективы с дискретностью"
+    QComboBox *cbStep = nullptr;       // "  Все. " ... "  1 час"
     QProgressBar *Animate = nullptr;
     QTableWidget *sgHistory = nullptr;
     QToolButton *tbPrintTable = nullptr;
     QAction *miPrintSelected = nullptr; // "Изменить настройки. Печать выделенных строк."
     QAction *miPrintSettings = nullptr; // "Изменить настройки. Печать."
     TMyGraph *Graph = nullptr;
-    QToolButton *sbAprox = nullptr;     // smoothing
+    QToolButton *sbAprox = nullptr; // smoothing
     QToolButton *tbPrintGraph = nullptr;
     QMenu *pmGraph = nullptr;
     QAction *miGraphSettings = nullptr; // "Изменить настройки. Печать."
 
-    QPushButton *bApply = nullptr;      // "Применить"
-    QPushButton *bExit = nullptr;       // "Выход"
+    QPushButton *bApply = nullptr; // "Применить"
+    QPushButton *bExit = nullptr;  // "Выход"
     QTimer *tmRefresh = nullptr;
 
     // Handlers (public so that tests drive them).
     void FormActivate();
-    void choiceClick();                 // enabling rules
+    void choiceClick(); // enabling rules
     void bApplyClick();
     void tmRefreshTimer();
     void pageChange();

@@ -14,8 +14,8 @@
 #include "monitor/win_report.h"
 #include "platform/db/faultswitch.h"
 #include "platform/graph/mygraph.h"
-#include "platform/report/reportpreview.h"
 #include "platform/report/reportengine.h"
+#include "platform/report/reportpreview.h"
 #include "server/routines.h"
 #include "server/sim/simulator.h"
 #include "signals/win_tmaprop.h"
@@ -48,7 +48,10 @@ using namespace monitor;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 QString sqlTime(const QDateTime &t)
 {
@@ -63,7 +66,8 @@ QDateTime enteredHour()
 
 // A measured signal of the demo (class 1) and a second one of the same
 // substation offered as its replacement ("+") and a third ("-").
-struct Signals {
+struct Signals
+{
     QString tma, plus, minus;
 };
 
@@ -72,13 +76,16 @@ Signals measuredSignals(DemoDb &d)
     Signals s;
     s.tma = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%'")).toString();
     const QString cp = d.scalar(QStringLiteral("SELECT CP FROM MAIN WHERE TMA = '%1'").arg(s.tma)).toString();
-    const QStringList others = d.rows(QStringLiteral("SELECT TMA FROM MAIN WHERE TMA LIKE '1%' AND CP = '%1' AND TMA <> '%2' "
-                                                     "ORDER BY TMA")
-                                          .arg(cp, s.tma));
+    const QStringList others = d.rows(
+        QStringLiteral("SELECT TMA FROM MAIN WHERE TMA LIKE '1%' AND CP = '%1' AND TMA <> '%2' "
+                       "ORDER BY TMA")
+            .arg(cp, s.tma));
     s.plus = others.value(0);
     s.minus = others.value(1);
-    d.exec(QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '+')").arg(s.tma, s.plus));
-    d.exec(QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '-')").arg(s.tma, s.minus));
+    d.exec(QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '+')")
+               .arg(s.tma, s.plus));
+    d.exec(QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '-')")
+               .arg(s.tma, s.minus));
     return s;
 }
 
@@ -90,8 +97,8 @@ void choose(TFPropTMA &w, int mode)
 }
 
 // Puts the signal into the mode through the window as the operator would.
-void applyMode(TFPropTMA &w, int mode, const QString &constant = QStringLiteral("42.5"), int graphIndex = 1,
-               int alterIndex = 0)
+void applyMode(
+    TFPropTMA &w, int mode, const QString &constant = QStringLiteral("42.5"), int graphIndex = 1, int alterIndex = 0)
 {
     choose(w, mode);
     if (mode == 1)
@@ -107,7 +114,8 @@ void applyMode(TFPropTMA &w, int mode, const QString &constant = QStringLiteral(
 // the inner balance (priority 1, the sum of the inputs), which is a member
 // of the outer one (priority 3, the unbalance) together with the sum of
 // the feeders (priority 2).
-struct Balances {
+struct Balances
+{
     QString input1, input2, inner, feeders, outer;
     QStringList feederMembers;
 };
@@ -119,11 +127,13 @@ Balances nestedBalances(DemoDb &d)
                                       "WHERE B.TMA = I.BAL_CODE AND I.PRIOR_ = 1"))
                   .toString();
     b.outer = d.scalar(QStringLiteral("SELECT BAL_CODE FROM BALANS WHERE TMA = '%1'").arg(b.inner)).toString();
-    const QStringList inputs = d.rows(QStringLiteral("SELECT TMA FROM BALANS WHERE BAL_CODE = '%1' ORDER BY NUM").arg(b.inner));
+    const QStringList inputs = d.rows(
+        QStringLiteral("SELECT TMA FROM BALANS WHERE BAL_CODE = '%1' ORDER BY NUM").arg(b.inner));
     b.input1 = inputs.value(0);
     b.input2 = inputs.value(1);
-    b.feeders = d.scalar(QStringLiteral("SELECT TMA FROM BALANS WHERE BAL_CODE = '%1' AND TMA <> '%2'").arg(b.outer, b.inner))
-                    .toString();
+    b.feeders
+        = d.scalar(QStringLiteral("SELECT TMA FROM BALANS WHERE BAL_CODE = '%1' AND TMA <> '%2'").arg(b.outer, b.inner))
+              .toString();
     b.feederMembers = d.rows(QStringLiteral("SELECT TMA FROM BALANS WHERE BAL_CODE = '%1' ORDER BY NUM").arg(b.feeders));
     return b;
 }
@@ -135,7 +145,8 @@ void seedStatement(DemoDb &d, const Balances &b)
     const QDateTime h = enteredHour();
     auto put = [&](const QString &tma, double v) {
         d.exec(QStringLiteral("DELETE FROM HOUR_REP WHERE TMA = '%1'").arg(tma));
-        d.exec(QStringLiteral("INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY, F_HAND) VALUES ('%1', %2, %3, 0, 0)")
+        d.exec(QStringLiteral(
+                   "INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY, F_HAND) VALUES ('%1', %2, %3, 0, 0)")
                    .arg(tma, sqlTime(h))
                    .arg(v));
     };
@@ -150,13 +161,15 @@ void seedStatement(DemoDb &d, const Balances &b)
 
 double hourValue(DemoDb &d, const QString &tma)
 {
-    return d.scalar(QStringLiteral("SELECT PAR_VALUE FROM HOUR_REP WHERE TMA = '%1' AND PAR_DATE_TIME = %2")
-                        .arg(tma, sqlTime(enteredHour())))
+    return d
+        .scalar(QStringLiteral("SELECT PAR_VALUE FROM HOUR_REP WHERE TMA = '%1' AND PAR_DATE_TIME = %2")
+                    .arg(tma, sqlTime(enteredHour())))
         .toDouble();
 }
 
 // The preview replaced by a PDF file.
-struct PdfSink {
+struct PdfSink
+{
     QTemporaryDir dir;
     QString file;
     int calls = 0;
@@ -175,7 +188,8 @@ struct PdfSink {
 
 } // namespace
 
-class TestWinPropTma : public QObject {
+class TestWinPropTma : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
@@ -212,7 +226,7 @@ void TestWinPropTma::onAndOff_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::addColumn<QStringList>("journal");   // PAR_ACTION/PAR_COLOR of the new entries
+    QTest::addColumn<QStringList>("journal"); // PAR_ACTION/PAR_COLOR of the new entries
     QTest::newRow("off to constant") << 0 << 1 << QStringList{"-10/1"};
     QTest::newRow("constant to off") << 1 << 0 << QStringList{"-10/0"};
     QTest::newRow("off to graph") << 0 << 2 << QStringList{"-14/1"};
@@ -230,7 +244,8 @@ void TestWinPropTma::onAndOff()
     REQUIRE_DB(d);
     SessionUser().SetRight(RightHandValueAnalog);
     const Signals s = measuredSignals(d);
-    const QString measured = d.scalar(QStringLiteral("SELECT SOFT_VAL FROM MAIN WHERE TMA = '%1'").arg(s.tma)).toString();
+    const QString measured
+        = d.scalar(QStringLiteral("SELECT SOFT_VAL FROM MAIN WHERE TMA = '%1'").arg(s.tma)).toString();
 
     TFPropTMA w(nullptr, THandRecord{s.tma, {}, {}, 0, 0, 0});
     w.FormActivate();
@@ -246,7 +261,8 @@ void TestWinPropTma::onAndOff()
     QCOMPARE(d.shownTexts(), QStringList());
     QCOMPARE(w.record().mode, to);
     QCOMPARE(d.scalar(QStringLiteral("SELECT F_HAND FROM MAIN WHERE TMA = '%1'").arg(s.tma)).toInt(), to);
-    QCOMPARE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM HAND_GRAPH_TMA WHERE TMA = '%1'").arg(s.tma)).toInt(), to == 2 ? 1 : 0);
+    QCOMPARE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM HAND_GRAPH_TMA WHERE TMA = '%1'").arg(s.tma)).toInt(),
+             to == 2 ? 1 : 0);
     QCOMPARE(d.rows(QStringLiteral("SELECT TMA_FROM, SIGNAL FROM HAND_ALTER WHERE TMA_TO = '%1'").arg(s.tma)),
              to == 4 ? QStringList{s.plus + QStringLiteral("|+")} : QStringList());
     // the replacing signal is marked only while it replaces
@@ -267,11 +283,12 @@ void TestWinPropTma::onAndOff()
     QCOMPARE(server::recordedCalls(d.base->ADatabase, QStringLiteral("REFRESH_TMA")).last(), QStringList{s.tma});
 
     QStringList written;
-    for (const QString &r : d.rows(QStringLiteral("SELECT PAR_ACTION, PAR_COLOR, TABNUM, PAR_VALUE FROM ACTION WHERE TMA = '%1' "
-                                                  "ORDER BY PAR_DATE_TIME, PAR_COLOR")
-                                       .arg(s.tma))) {
+    for (const QString &r :
+         d.rows(QStringLiteral("SELECT PAR_ACTION, PAR_COLOR, TABNUM, PAR_VALUE FROM ACTION WHERE TMA = '%1' "
+                               "ORDER BY PAR_DATE_TIME, PAR_COLOR")
+                    .arg(s.tma))) {
         const QStringList c = r.split(QLatin1Char('|'));
-        QCOMPARE(c.value(2), QStringLiteral("1"));   // the operator's tab number
+        QCOMPARE(c.value(2), QStringLiteral("1")); // the operator's tab number
         QCOMPARE(c.value(3), QStringLiteral("1"));
         written << c.value(0) + QLatin1Char('/') + c.value(1);
     }
@@ -316,7 +333,7 @@ void TestWinPropTma::validation()
     QCOMPARE(server::recordedCalls(d.base->ADatabase, QStringLiteral("REFRESH_TMA")).size(), 0);
     QCOMPARE(w.record().mode, 0);
     if (mode == 1)
-        QCOMPARE(w.edConst->text(), constant);   // the input stays for correcting
+        QCOMPARE(w.edConst->text(), constant); // the input stays for correcting
 }
 
 // "Применить" follows the right of the signal's class, also after the timer ticks.
@@ -348,7 +365,8 @@ void TestWinPropTma::rights()
         SessionUser().SetRight(RightHandValueAnalog);
         SessionUser().SetRight(RightHandValueDiscrete);
     }
-    const QString tma = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '%1%'").arg(classDigit)).toString();
+    const QString tma
+        = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '%1%'").arg(classDigit)).toString();
     QVERIFY(!tma.isEmpty());
     TFPropTMA w(nullptr, THandRecord{tma, {}, {}, 0, 0, 0});
     w.FormActivate();
@@ -426,21 +444,26 @@ void TestWinPropTma::pollingServerAppliesModes()
     // a measured signal of the telemechanics (not read from a meter) and
     // another one of its substation to replace it, refreshed before it in
     // the server's cycle
-    const QString source = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND HARD_DATE_TIME IS NOT NULL "
-                                                   "AND TMA NOT IN (SELECT TMA FROM C_POINTS_PARAMETERS WHERE TMA IS NOT NULL)"))
+    const QString source = d.scalar(QStringLiteral(
+                                        "SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND HARD_DATE_TIME IS NOT NULL "
+                                        "AND TMA NOT IN (SELECT TMA FROM C_POINTS_PARAMETERS WHERE TMA IS NOT NULL)"))
                                .toString();
     QVERIFY(!source.isEmpty());
-    const QString tma = d.scalar(QStringLiteral("SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND TMA > '%1' "
-                                                "AND HARD_DATE_TIME IS NOT NULL AND CP = (SELECT CP FROM MAIN WHERE TMA = '%1') "
-                                                "AND TMA NOT IN (SELECT TMA FROM C_POINTS_PARAMETERS WHERE TMA IS NOT NULL)")
+    const QString tma = d.scalar(QStringLiteral(
+                                     "SELECT MIN(TMA) FROM MAIN WHERE TMA LIKE '1%' AND TMA > '%1' "
+                                     "AND HARD_DATE_TIME IS NOT NULL AND CP = (SELECT CP FROM MAIN WHERE TMA = '%1') "
+                                     "AND TMA NOT IN (SELECT TMA FROM C_POINTS_PARAMETERS WHERE TMA IS NOT NULL)")
                                      .arg(source))
                             .toString();
     QVERIFY(!tma.isEmpty());
-    d.exec(QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '-')").arg(tma, source));
+    d.exec(
+        QStringLiteral("INSERT INTO HAND_ALTER_LIST (TMA, TMA_LIST, SIGNAL) VALUES ('%1', '%2', '-')").arg(tma, source));
     const auto value = [&](const QString &t) {
         return d.scalar(QStringLiteral("SELECT SOFT_VAL FROM MAIN WHERE TMA = '%1'").arg(t)).toDouble();
     };
-    const auto hardValue = [&] { return d.scalar(QStringLiteral("SELECT HARD_VAL FROM MAIN WHERE TMA = '%1'").arg(tma)).toDouble(); };
+    const auto hardValue = [&] {
+        return d.scalar(QStringLiteral("SELECT HARD_VAL FROM MAIN WHERE TMA = '%1'").arg(tma)).toDouble();
+    };
     QCOMPARE(value(tma), hardValue());
 
     TFPropTMA w(nullptr, THandRecord{tma, {}, {}, 0, 0, 0});
@@ -448,11 +471,11 @@ void TestWinPropTma::pollingServerAppliesModes()
     applyMode(w, mode, QStringLiteral("777"), 0, 0);
     QCOMPARE(d.shownTexts(), QStringList());
     cycle();
-    const double expected = mode == 1 ? 777.0
+    const double expected = mode == 1   ? 777.0
                             : mode == 2 ? sim::PollingSimulator::handGraphValue(w.cbGraph->itemData(0).toInt(), now)
                                         : -value(source);
     QCOMPARE(value(tma), expected);
-    QVERIFY(hardValue() != expected);   // the device's value goes on arriving
+    QVERIFY(hardValue() != expected); // the device's value goes on arriving
     sig::TTMAProp panel;
     panel.LoadLookups();
     QVERIFY(panel.LoadSignal(tma, 1));
@@ -491,7 +514,7 @@ void TestWinPropTma::nestedBalancesRecomputed()
     w.rbFrom->setChecked(true);
     w.choiceClick();
     w.dtpFromDate->setDate(enteredHour().date());
-    w.dtpFromTime->setTime(QTime(9, 20));   // rounded up to the hour: 10:00
+    w.dtpFromTime->setTime(QTime(9, 20)); // rounded up to the hour: 10:00
     w.bApplyClick();
     QCOMPARE(d.shownTexts(), QStringList());
 
@@ -506,7 +529,8 @@ void TestWinPropTma::nestedBalancesRecomputed()
 
     const QList<QStringList> hand = server::recordedCalls(d.base->ADatabase, QStringLiteral("HAND_INPUT_TO_HOUR"));
     QCOMPARE(hand.size(), 1);
-    QCOMPARE(hand.first().mid(0, 4), (QStringList{b.input1, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("512")}));
+    QCOMPARE(hand.first().mid(0, 4),
+             (QStringList{b.input1, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("512")}));
     QCOMPARE(hand.first().value(4), enteredHour().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     QStringList balances;
     for (const QStringList &c : server::recordedCalls(d.base->ADatabase, QStringLiteral("COUNT_BALANS_TO_HOUR")))
@@ -528,9 +552,10 @@ void TestWinPropTma::nestedBalancesRecomputed()
 // and the statement is left as it was (the hand input itself stays).
 void TestWinPropTma::recalculationFailsHalfWay_data()
 {
-    QTest::addColumn<QString>("failing");   // hand, inner, outer
+    QTest::addColumn<QString>("failing"); // hand, inner, outer
     QTest::addColumn<QString>("message");
-    QTest::newRow("hand input into the statement") << "hand" << "Procedure HAND_INPUT_TO_HOUR";
+    QTest::newRow("hand input into the statement") << "hand"
+                                                   << "Procedure HAND_INPUT_TO_HOUR";
     QTest::newRow("inner balance") << "inner" << u("Ошибка при пересчёте баланса в часовой ведомости");
     QTest::newRow("outer balance") << "outer" << u("Ошибка при пересчёте баланса в часовой ведомости");
 }
@@ -570,7 +595,7 @@ void TestWinPropTma::recalculationFailsHalfWay()
 
     TFPropTMA w(nullptr, THandRecord{b.input1, {}, {}, 0, 0, 0});
     w.FormActivate();
-    applyMode(w, 1, QStringLiteral("300"));   // from now: nothing carried
+    applyMode(w, 1, QStringLiteral("300")); // from now: nothing carried
     // the writes of one apply before its carry
     int applyWrites = 0;
     {
@@ -622,20 +647,20 @@ void TestWinPropTma::savesAllOrNothing()
     SessionUser().SetRight(RightHandValueAnalog);
     SessionUser().TabNum = 1;
     const QDateTime h = enteredHour();
-    for (const char *sql : {
-             "INSERT INTO MAIN (TMA, CP, NAME, SOFT_VAL, F_HAND) VALUES ('10100001', '101', 'Ввод 1', 100, 4)",
-             "INSERT INTO MAIN (TMA, CP, NAME, SOFT_VAL, F_HAND) VALUES ('10100002', '101', 'Ввод 2', 50, 0)",
-             "INSERT INTO MAIN (TMA, CP, NAME, SOFT_VAL, F_ALTER) VALUES ('10100003', '101', 'Резерв', 7, 'T')",
-             "INSERT INTO MAIN (TMA, CP, NAME) VALUES ('80000001', '101', 'Сумма вводов')",
-             "INSERT INTO MAIN (TMA, CP, NAME) VALUES ('80000002', '101', 'Небаланс')",
-             "INSERT INTO HAND_ALTER (TMA_TO, TMA_FROM, SIGNAL) VALUES ('10100001', '10100003', '+')",
-             "INSERT INTO CAT_HAND_GRAPH (ID, NAME) VALUES (3, 'Зимний')",
-             "INSERT INTO BAL_FORM (BAL_CODE, FORMULA, PRIOR_) VALUES ('80000001', '@10100001 + @10100002', 1)",
-             "INSERT INTO BAL_FORM (BAL_CODE, FORMULA, PRIOR_) VALUES ('80000002', '@80000001 - @10100002', 2)",
-             "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000001', '10100001', 0)",
-             "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000001', '10100002', 1)",
-             "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000002', '80000001', 0)",
-             "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000002', '10100002', 1)"})
+    for (const char *sql :
+         {"INSERT INTO MAIN (TMA, CP, NAME, SOFT_VAL, F_HAND) VALUES ('10100001', '101', 'Ввод 1', 100, 4)",
+          "INSERT INTO MAIN (TMA, CP, NAME, SOFT_VAL, F_HAND) VALUES ('10100002', '101', 'Ввод 2', 50, 0)",
+          "INSERT INTO MAIN (TMA, CP, NAME, SOFT_VAL, F_ALTER) VALUES ('10100003', '101', 'Резерв', 7, 'T')",
+          "INSERT INTO MAIN (TMA, CP, NAME) VALUES ('80000001', '101', 'Сумма вводов')",
+          "INSERT INTO MAIN (TMA, CP, NAME) VALUES ('80000002', '101', 'Небаланс')",
+          "INSERT INTO HAND_ALTER (TMA_TO, TMA_FROM, SIGNAL) VALUES ('10100001', '10100003', '+')",
+          "INSERT INTO CAT_HAND_GRAPH (ID, NAME) VALUES (3, 'Зимний')",
+          "INSERT INTO BAL_FORM (BAL_CODE, FORMULA, PRIOR_) VALUES ('80000001', '@10100001 + @10100002', 1)",
+          "INSERT INTO BAL_FORM (BAL_CODE, FORMULA, PRIOR_) VALUES ('80000002', '@80000001 - @10100002', 2)",
+          "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000001', '10100001', 0)",
+          "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000001', '10100002', 1)",
+          "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000002', '80000001', 0)",
+          "INSERT INTO BALANS (BAL_CODE, TMA, NUM) VALUES ('80000002', '10100002', 1)"})
         m.exec(QString::fromUtf8(sql));
     for (const auto &[tma, v] : {std::pair{"10100001", 100}, {"10100002", 50}, {"80000001", 150}, {"80000002", 100}})
         m.exec(QStringLiteral("INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE) VALUES ('%1', %2, %3)")
@@ -657,7 +682,7 @@ void TestWinPropTma::savesAllOrNothing()
                 ShowOraError(f->message, f->statement);
         });
         QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.statements, 6);   // reset, delete, delete, insert, F_HAND, REFRESH_TMA
+        QCOMPARE(r.statements, 6); // reset, delete, delete, insert, F_HAND, REFRESH_TMA
         QCOMPARE(m.reserveRows(QStringLiteral("SELECT TMA, ID FROM HAND_GRAPH_TMA")), QStringList{"10100001|3"});
         QCOMPARE(m.reserveRows(QStringLiteral("SELECT F_ALTER FROM MAIN WHERE TMA = '10100003'")), QStringList{"F"});
     } else {
@@ -669,13 +694,14 @@ void TestWinPropTma::savesAllOrNothing()
                 ShowOraError(f->message, f->statement);
         });
         QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.statements, 3);   // HAND_INPUT_TO_HOUR and the two balances
+        QCOMPARE(r.statements, 3); // HAND_INPUT_TO_HOUR and the two balances
         // MAIN holds 50 for the signal: the statement's sums follow on both servers
-        for (QStringList rows : {m.rows(QStringLiteral("SELECT TMA, PAR_VALUE FROM HOUR_REP WHERE PAR_DATE_TIME = %1 ORDER BY TMA")
-                                           .arg(sqlTime(h))),
-                                 m.reserveRows(QStringLiteral("SELECT TMA, PAR_VALUE FROM HOUR_REP WHERE PAR_DATE_TIME = %1 "
-                                                              "ORDER BY TMA")
-                                                   .arg(sqlTime(h)))})
+        for (QStringList rows :
+             {m.rows(QStringLiteral("SELECT TMA, PAR_VALUE FROM HOUR_REP WHERE PAR_DATE_TIME = %1 ORDER BY TMA")
+                         .arg(sqlTime(h))),
+              m.reserveRows(QStringLiteral("SELECT TMA, PAR_VALUE FROM HOUR_REP WHERE PAR_DATE_TIME = %1 "
+                                           "ORDER BY TMA")
+                                .arg(sqlTime(h)))})
             QCOMPARE(rows, (QStringList{"10100001|100", "10100002|50", "80000001|150", "80000002|100"}));
     }
 }
