@@ -18,7 +18,6 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
-#include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
@@ -393,9 +392,8 @@ void TFPropTMA::showEvent(QShowEvent *e)
 
 void TFPropTMA::hideEvent(QHideEvent *e)
 {
-    // Closing: the timer stops and the displays are closed.
+    // Closing: the timer stops.
     tmRefresh->stop();
-    m_displaysOpen = false;
     QDialog::hideEvent(e);
 }
 
@@ -484,10 +482,8 @@ void TFPropTMA::reopenDisplays()
         const LastHandAction a = readLastHandAction(s, m_record.tma);
         edActionTime->setText(a.found ? timeText(a.time) : QString());
         edExecutor->setText(a.found ? a.allName : QString());
-        m_displaysOpen = true;
     } catch (const db::DbError &e) {
-        m_displaysOpen = false;
-        ShowOraError(e.message, e.statement);
+            ShowOraError(e.message, e.statement);
     }
 }
 

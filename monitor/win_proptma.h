@@ -138,7 +138,6 @@ private:
     std::unique_ptr<monitor::HourRecalc> m_recalc;
     QList<monitor::HistoryRow> m_rows;
     bool m_historyDirty = true;
-    bool m_displaysOpen = false;
     bool m_activated = false;
 };
 
