@@ -32,18 +32,48 @@ QString normalSignal(const QString &signal)
 
 // ---- HourRecalc ------------------------------------------------------------------
 
-void HourRecalc::reportDbError(const std::exception &e)
+namespace {
+
+QString errorMessage(const std::exception &e)
 {
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    return dbe ? dbe->message : QString::fromLocal8Bit(e.what());
+}
+
+QString errorStatement(const std::exception &e)
+{
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    return dbe ? dbe->statement : QString();
+}
+
+QString timeText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QString callText(const QString &routine, const QStringList &args)
+{
+    return routine + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+} // namespace
+
+void HourRecalc::reportDbError(const std::exception &e, const QString &step)
+{
+    if (m_stopAtFailure)
+        throw RecalcStepError(QStringLiteral("Ошибка при пересчёте баланса в часовой ведомости"), step,
+                              errorMessage(e), errorStatement(e));
     if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
         ShowOraError(dbe->message, dbe->statement);
     else
         ShowOraError(QString::fromLocal8Bit(e.what()), QString());
 }
 
-void HourRecalc::reportFailure(const QString &text, const std::exception &e)
+void HourRecalc::reportFailure(const QString &text, const std::exception &e, const QString &step)
 {
-    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
-    ShowOraDialog(text, dbe ? dbe->message : QString::fromLocal8Bit(e.what()), OraError);
+    if (m_stopAtFailure)
+        throw RecalcStepError(text, step, errorMessage(e), errorStatement(e));
+    ShowOraDialog(text, errorMessage(e), OraError);
 }
 
 void HourRecalc::reportResult(qint64 result)
@@ -69,7 +99,7 @@ QDateTime HourRecalc::GetServerTime()
         if (const std::optional<QDateTime> t = m_calls.serverTime(); t && t->isValid())
             return *t;
     } catch (const std::exception &e) {
-        reportDbError(e);
+        reportDbError(e, serverTimeSql());
     }
     return QDateTime::currentDateTime();
 }
@@ -85,7 +115,7 @@ QString HourRecalc::FindIntegralSignal(const QString &signal)
     try {
         return normalSignal(m_calls.findIntegralSignal(signal));
     } catch (const std::exception &e) {
-        reportDbError(e);
+        reportDbError(e, QStringLiteral("INTEGRAL_TMA ") + signal);
         return emptySignal();
     }
 }
@@ -95,7 +125,7 @@ QString HourRecalc::FindAverageSignal(const QString &signal)
     try {
         return normalSignal(m_calls.findAverageSignal(signal));
     } catch (const std::exception &e) {
-        reportDbError(e);
+        reportDbError(e, QStringLiteral("AVERAGE_TMA ") + signal);
         return emptySignal();
     }
 }
@@ -106,7 +136,7 @@ void HourRecalc::CollectDependentBalances(const QString &signal, quint8 flag, QL
     try {
         balances = m_calls.dependentBalances(signal);
     } catch (const std::exception &e) {
-        reportDbError(e);
+        reportDbError(e, QStringLiteral("BALANS ") + signal);
         return;
     }
     for (const BalanceRef &b : balances) {
@@ -122,7 +152,7 @@ void HourRecalc::CollectDependentBalances(const QString &signal, quint8 flag, QL
         try {
             entry.integral = normalSignal(m_calls.findBalanceIntegral(b.code));
         } catch (const std::exception &e) {
-            reportDbError(e);
+            reportDbError(e, QStringLiteral("INTEGRAL_TMA ") + b.code);
             entry.integral = emptySignal();
         }
         entry.average = FindAverageSignal(b.code);
@@ -170,11 +200,17 @@ void HourRecalc::RecalculateHourBalances(const QString &tma, qint64 code, const 
     const QString balanceError = QStringLiteral("Ошибка при пересчёте баланса в часовой ведомости");
     const QString integralError = QStringLiteral("Ошибка при вычислении интеграла в часовой ведомости");
 
+    m_callsMade.clear();
+    const QString tab = QString::number(m_tabNumber);
+    const QString codeText = QString::number(code);
     if (serverRecalculates()) {
+        const QString step = callText(QStringLiteral("AUTO_HOUR.ACCOUNT_BALANS"),
+                                      {tma, codeText, timeText(start), timeText(serverTime), tab});
+        m_callsMade << step;
         try {
             m_calls.accountBalans(tma, code, start, serverTime, m_tabNumber);
         } catch (const std::exception &e) {
-            reportFailure(balanceError, e);
+            reportFailure(balanceError, e, step);
         }
         return;
     }
@@ -187,25 +223,35 @@ void HourRecalc::RecalculateHourBalances(const QString &tma, qint64 code, const 
         const TPriorBalans &entry = list.at(i);
         const QDateTime end = entry.flag == 1 ? endFlagged : serverTime;
         if (i > 0 && entry.code.startsWith(QLatin1Char('8'))) {
+            const QString step = callText(QStringLiteral("COUNT_BALANS_TO_HOUR"),
+                                          {entry.code, tab, codeText, timeText(start), timeText(end)});
+            m_callsMade << step;
             try {
                 reportResult(m_calls.countBalansToHour(entry.code, m_tabNumber, code, start, end));
             } catch (const std::exception &e) {
-                reportFailure(balanceError, e);
+                reportFailure(balanceError, e, step);
             }
         }
         if (hasSignal(entry.integral)) {
+            const QString step = callText(QStringLiteral("COUNT_INTEGRAL_TO_HOUR"),
+                                          {entry.code, entry.integral, tab, codeText, timeText(start), timeText(end),
+                                           QStringLiteral("false")});
+            m_callsMade << step;
             try {
                 reportResult(m_calls.countIntegralToHour(entry.code, entry.integral, m_tabNumber, code, start, end,
                                                          false));
             } catch (const std::exception &e) {
-                reportFailure(integralError, e);
+                reportFailure(integralError, e, step);
             }
         }
         if (hasSignal(entry.average)) {
+            const QString step = callText(QStringLiteral("AVERAGE_TO_HOUR"),
+                                          {entry.average, tab, codeText, timeText(start), timeText(end)});
+            m_callsMade << step;
             try {
                 reportResult(m_calls.averageToHour(entry.average, m_tabNumber, code, start, end));
             } catch (const std::exception &e) {
-                reportFailure(integralError, e);
+                reportFailure(integralError, e, step);
             }
         }
     }

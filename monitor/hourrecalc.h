@@ -13,6 +13,7 @@
 #include <QtCore/QVariant>
 
 #include <optional>
+#include <stdexcept>
 
 namespace db { class Session; }
 
@@ -67,6 +68,22 @@ public:
                                qint64 tabNumber) = 0;
 };
 
+// A step of the recalculation failed while HourRecalc stops at the first
+// failure: what kind of step (the message the operator sees), which call
+// with which arguments, and the database's message and statement.
+class RecalcStepError : public std::runtime_error {
+public:
+    RecalcStepError(QString caption, QString step, QString message, QString statement)
+        : std::runtime_error(step.toStdString()), caption(std::move(caption)), step(std::move(step)),
+          message(std::move(message)), statement(std::move(statement))
+    {
+    }
+    QString caption;
+    QString step;
+    QString message;
+    QString statement;
+};
+
 class HourRecalc {
 public:
     HourRecalc(IRecalcCalls &calls, qint64 tabNumber) : m_calls(calls), m_tabNumber(tabNumber) {}
@@ -91,17 +108,27 @@ public:
     void RecalculateHourBalances(const QString &tma, qint64 code, const QDateTime &start,
                                  const QDateTime &serverTime);
 
+    // Stop at the first failing lookup or call by throwing RecalcStepError,
+    // so that the caller can roll back the whole recalculation, instead of
+    // reporting each failure and going on.
+    void setStopAtFailure(bool stop) { m_stopAtFailure = stop; }
+    bool stopAtFailure() const { return m_stopAtFailure; }
+    // Calls made by the last RecalculateHourBalances, as "ROUTINE(arguments)".
+    const QStringList &callsMade() const { return m_callsMade; }
+
     // End of the period for entries reached through an integral signal.
     static QDateTime flaggedEnd(const QDateTime &now, const QDateTime &serverTime);
 
 private:
-    void reportDbError(const std::exception &e);
-    void reportFailure(const QString &text, const std::exception &e);
+    void reportDbError(const std::exception &e, const QString &step);
+    void reportFailure(const QString &text, const std::exception &e, const QString &step);
     void reportResult(qint64 result);
 
     IRecalcCalls &m_calls;
     qint64 m_tabNumber;
     double m_interval = 1.0 / 24.0;
+    bool m_stopAtFailure = false;
+    QStringList m_callsMade;
 };
 
 // The code the hand input window passes.

@@ -10,10 +10,12 @@
 #include "monitor/win_export.h"
 #include "monitor/win_hourraw.h"
 #include "monitor/win_liveraw.h"
+#include "monitor/win_proptma.h"
 #include "monitor/win_report.h"
 #include "monitor/win_state.h"
 #include "structure/folv.h"
 #include "structure/pointdataframe.h"
+#include "signals/win_tmaprop.h"
 
 #include "platform/ui/keptwindow.h"
 
@@ -98,6 +100,10 @@ void registerWindows()
         showDeviceJournal(parent, pointName, tma);
     };
     registerExportHandlers();
+
+    // "Дополнительно >>" of every signal properties panel opens the hand
+    // input window, which prints through the report window.
+    sig::TTMAProp::setDefaultHandInputOpener(&openHandInput);
 
     // Printing goes through the report window: the direct data window, the
     // journal, and the point data frame's table and chart.

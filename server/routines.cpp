@@ -77,14 +77,16 @@ QString upperText(const QVariant &v)
     return isNull(v) ? QString() : v.toString().trimmed().toUpper();
 }
 
-// The record is written like an autonomous transaction: when the caller had
-// nothing pending, it is committed at once, so a read that calls a routine
-// (or the session tagging after log-on) never leaves a write lock behind
-// that would block the polling server. Inside the caller's transaction it
-// belongs to that transaction.
+// The record of a routine that only reads is written like an autonomous
+// transaction: when the caller had nothing pending, it is committed at
+// once, so a read that calls a routine (or the session tagging after
+// log-on) never leaves a write lock behind that would block the polling
+// server. Any other record belongs to the caller's transaction, which the
+// routine's writes open if nothing was pending: the caller commits or
+// rolls back the call with the rest of its work.
 void recordCall(db::Session &session, const QString &routine, const QVariantList &args)
 {
-    const bool callerPending = session.inTransaction();
+    const bool callerPending = session.inTransaction() || !db::routineOnlyReads(routine);
     QStringList texts;
     for (const QVariant &arg : args)
         texts << argumentText(arg);

@@ -153,9 +153,10 @@ HandApplyPlan planHandApply(const HandApplyInput &in)
     }
     if (m == HandGraph) {
         plan.steps << exec({QStringLiteral(" DELETE HAND_GRAPH_TMA WHERE TMA = :TMA")}, tma);
-        plan.steps << exec({QStringLiteral("INSERT INTO HAND_GRAPH_TMA(TMA,ID) "),
-                            QStringLiteral(" VALUES(:TMA,") + QString::number(*in.graphId) + QLatin1Char(')')},
-                           tma);
+        HandStep insert = exec({QStringLiteral("INSERT INTO HAND_GRAPH_TMA(TMA,ID) "), QStringLiteral(" VALUES(:TMA,:ID)")},
+                               tma);
+        insert.binds << HandBind{QStringLiteral("ID"), db::VarType::Integer, *in.graphId};
+        plan.steps << insert;
     }
     if (m == HandAlternative) {
         plan.steps << exec({QStringLiteral(" DELETE HAND_ALTER WHERE TMA_TO = :TMA")}, tma);
@@ -169,9 +170,12 @@ HandApplyPlan planHandApply(const HandApplyInput &in)
     }
     QStringList update{QStringLiteral(" UPDATE MAIN SET F_HAND=") + QString::number(m), QStringLiteral(" ,ACT_TIME=SYSDATE")};
     if (m == HandConstant)
-        update << QStringLiteral(" ,SOFT_VAL=") + constantText << QStringLiteral(" ,HARD_DATE_TIME=SYSDATE");
+        update << QStringLiteral(" ,SOFT_VAL=:VAL") << QStringLiteral(" ,HARD_DATE_TIME=SYSDATE");
     update << QStringLiteral(" WHERE TMA=:TMA");
-    plan.steps << exec(update, tma);
+    HandStep setMode = exec(update, tma);
+    if (m == HandConstant)
+        setMode.binds << HandBind{QStringLiteral("VAL"), db::VarType::Float, plan.constant};
+    plan.steps << setMode;
 
     plan.journal = handJournal(in.oldMode, m);
     plan.ok = true;

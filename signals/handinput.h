@@ -99,7 +99,7 @@ struct HandApplyPlan {
 // Validates the choice and builds the statements for the pair (old, new).
 HandApplyPlan planHandApply(const HandApplyInput &input);
 
-// A number as it may go into " ,SOFT_VAL=" + text: optional sign, digits
+// A number as the constant field may hold it: optional sign, digits
 // with at most one ".", an optional exponent; nothing else, not even blanks.
 bool isPlainNumberText(const QString &text);
 

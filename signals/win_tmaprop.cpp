@@ -155,6 +155,8 @@ TTMAProp::TTMAProp(QWidget *parent)
     updateSoundButtons(CBOn);
     updateSoundButtons(CBOff);
     BHandInput->setEnabled(false);
+    if (defaultHandInput())
+        setHandInputOpener(defaultHandInput());
     setAddressEditor(&EditAddress);
     applyCaptions();
 }
@@ -581,6 +583,17 @@ void TTMAProp::setHostMode()
     PnButtons->hide();
     FormulaPage->setAddParameterEnabled(false);
     PnTrans->setEnabled(false);
+}
+
+TTMAProp::HandInputOpener &TTMAProp::defaultHandInput()
+{
+    static HandInputOpener opener;
+    return opener;
+}
+
+void TTMAProp::setDefaultHandInputOpener(HandInputOpener opener)
+{
+    defaultHandInput() = std::move(opener);
 }
 
 void TTMAProp::setHandInputOpener(HandInputOpener opener)
@@ -1406,6 +1419,27 @@ void TTMAProp::BHandInputClick()
         return;
     m_handMode = m_handInput(this, m_tma, EdIntegral->text(), m_handMode);
     showHandMode();
+    reloadValue();
+}
+
+// The value, its time and the hardware value as they are now: a constant
+// put on by the hand-input window shows at once.
+void TTMAProp::reloadValue()
+{
+    try {
+        TNoteDataSet q;
+        openRead(q, signalRowStatement(m_tma));
+        if (q.eof())
+            return;
+        EdValue->setText(q.fieldAsString(QStringLiteral("SOFT_VAL")));
+        EdLastChange->setText(
+            q.fieldIsNull(QStringLiteral("HARD_DATE_TIME"))
+                ? QString()
+                : q.fieldAsDate(QStringLiteral("HARD_DATE_TIME")).toString(QStringLiteral("dd.MM.yy  hh:mm:ss")));
+        EdQuant->setText(q.fieldAsString(QStringLiteral("HARD_VAL")));
+    } catch (const db::DbError &e) {
+        ShowOraError(e.message, e.statement);
+    }
 }
 
 void TTMAProp::addressClick(QLineEdit *field, bool telecontrol)

@@ -77,6 +77,9 @@ public:
     using HandInputOpener
         = std::function<int(QWidget *parent, const QString &tma, const QString &integralSource, int mode)>;
     void setHandInputOpener(HandInputOpener opener);
+    // The opener every panel created from now on starts with (the module
+    // of the hand-input window sets it at start-up).
+    static void setDefaultHandInputOpener(HandInputOpener opener);
 
     // The address window: given the field's text, whether it is a
     // telecontrol address, the TMA and the caption line; returns true and
@@ -219,6 +222,7 @@ Q_SIGNALS:
     void signalLoaded(const QString &tma);
 
 private:
+    static HandInputOpener &defaultHandInput();
     QWidget *buildCommonPage();
     QWidget *buildHardPage();
     QWidget *buildMetrologyPage();
@@ -235,6 +239,7 @@ private:
     void loadLinkPage();
     void loadTransformer();
     void showHandMode();
+    void reloadValue();
     void updateSoundButtons(QComboBox *box);
     void updateServiceLabel();
     void fillLookup(QComboBox *box, const QStringList &entries);

@@ -557,6 +557,11 @@ void PollingSimulator::writeSample(const QString &tma, const QDateTime &when, do
     const QString table = archiveTable(when.date(), true);
     if (table.isEmpty())
         return;
+    // the archive keeps what the signal showed: its hand value while on hand input
+    if (handMode(tma) == 1)
+        value = currentOf(m_session, tma).value_or(value);
+    else if (const std::optional<double> hand = handValue(tma, when))
+        value = *hand;
     exec(m_session,
          QStringLiteral("INSERT INTO ") + table +
              QStringLiteral(" (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY) VALUES (:TMA, :DT, :V, :Q)"),
@@ -566,14 +571,88 @@ void PollingSimulator::writeSample(const QString &tma, const QDateTime &when, do
 
 void PollingSimulator::writeStatement(const QString &tma, const QDateTime &hour, double value)
 {
+    // A signal on hand input goes into the statement with its hand value.
+    const int mode = handMode(tma);
+    if (mode == 1)
+        value = currentOf(m_session, tma).value_or(value);
+    else if (const std::optional<double> hand = handValue(tma, hour))
+        value = *hand;
     // Only where the statement has no row for the hour: a row entered or
     // recomputed by hand stays.
     const int n = exec(m_session,
                        QStringLiteral("INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY, F_HAND)\n"
-                                      "SELECT :TMA, :DT, :V, 0, 0 FROM DUAL\n"
+                                      "SELECT :TMA, :DT, :V, 0, :HAND FROM DUAL\n"
                                       " WHERE NOT EXISTS (SELECT 1 FROM HOUR_REP WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
-                       {{"TMA", tma}, {"DT", hour}, {"V", value}});
+                       {{"TMA", tma}, {"DT", hour}, {"V", value}, {"HAND", mode}});
     m_stats.statementRows += n;
+}
+
+void PollingSimulator::readHandModes()
+{
+    m_hand.clear();
+    db::Query q(&m_session);
+    prepare(q, QStringLiteral("SELECT TMA, F_HAND FROM MAIN WHERE F_HAND IN (1, 2, 4)"), {});
+    for (q.execute(); !q.eof(); q.next())
+        m_hand.insert(q.fieldAsString(0).trimmed(), Hand{int(q.fieldAsInteger(1)), 0, {}, 1});
+    q.close();
+    if (m_hand.isEmpty())
+        return;
+    prepare(q, QStringLiteral("SELECT TMA, ID FROM HAND_GRAPH_TMA"), {});
+    for (q.execute(); !q.eof(); q.next()) {
+        const auto it = m_hand.find(q.fieldAsString(0).trimmed());
+        if (it != m_hand.end() && !q.fieldIsNull(1))
+            it->graphId = int(q.fieldAsInteger(1));
+    }
+    q.close();
+    prepare(q, QStringLiteral("SELECT TMA_TO, TMA_FROM, SIGNAL FROM HAND_ALTER"), {});
+    for (q.execute(); !q.eof(); q.next()) {
+        const auto it = m_hand.find(q.fieldAsString(0).trimmed());
+        if (it == m_hand.end() || q.fieldIsNull(1))
+            continue;
+        it->source = q.fieldAsString(1).trimmed();
+        it->sign = q.fieldAsString(2).trimmed() == QLatin1String("-") ? -1.0 : 1.0;
+    }
+}
+
+int PollingSimulator::handMode(const QString &tma) const
+{
+    const auto it = m_hand.constFind(tma);
+    return it == m_hand.cend() ? 0 : it->mode;
+}
+
+double PollingSimulator::handGraphValue(int graphId, const QDateTime &when)
+{
+    // The catalogue keeps the graphs' names; their shapes are the
+    // simulator's own: a working day for odd ids, a day off for even ones,
+    // per hour, linear in between.
+    static const double workday[24] = {55, 50, 48, 47, 48, 55, 70, 85, 95, 100, 98, 96,
+                                       92, 94, 96, 95, 93, 95, 98, 96, 88, 78, 68, 60};
+    static const double dayOff[24] = {50, 47, 45, 44, 44, 46, 50, 56, 62, 66, 68, 68,
+                                      66, 64, 63, 63, 65, 70, 76, 78, 74, 68, 60, 54};
+    const double *curve = graphId % 2 ? workday : dayOff;
+    const double hours = when.time().msecsSinceStartOfDay() / 3600000.0;
+    const int h = int(hours) % 24;
+    const double f = hours - int(hours);
+    return curve[h] + (curve[(h + 1) % 24] - curve[h]) * f;
+}
+
+std::optional<double> PollingSimulator::handValue(const QString &tma, const QDateTime &when)
+{
+    const auto it = m_hand.constFind(tma);
+    if (it == m_hand.cend())
+        return std::nullopt;
+    switch (it->mode) {
+    case 2:
+        return it->graphId ? std::optional<double>(handGraphValue(it->graphId, when)) : std::nullopt;
+    case 4: {
+        if (it->source.isEmpty())
+            return std::nullopt;
+        const std::optional<double> v = currentOf(m_session, it->source);
+        return v ? std::optional<double>(it->sign * *v) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, const QDateTime &from,
@@ -597,6 +676,20 @@ void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, 
 
 void PollingSimulator::updateSignal(const QString &tma, double value, const QDateTime &when, int quality)
 {
+    if (const int mode = handMode(tma)) {
+        // On hand input the device's value is kept as the hardware value only.
+        const std::optional<double> hand = handValue(tma, when);
+        if (mode == 1 || !hand) {
+            m_stats.signalUpdates += exec(m_session, QStringLiteral("UPDATE MAIN SET HARD_VAL = :V, QUALITY = :Q WHERE TMA = :TMA"),
+                                          {{"V", value}, {"Q", quality}, {"TMA", tma}});
+            return;
+        }
+        m_stats.signalUpdates += exec(m_session,
+                                      QStringLiteral("UPDATE MAIN SET SOFT_VAL = :S, HARD_VAL = :V, HARD_DATE_TIME = :DT,"
+                                                     " QUALITY = :Q WHERE TMA = :TMA"),
+                                      {{"S", *hand}, {"V", value}, {"DT", when}, {"Q", quality}, {"TMA", tma}});
+        return;
+    }
     m_stats.signalUpdates += exec(m_session,
                                   QStringLiteral("UPDATE MAIN SET SOFT_VAL = :V, HARD_VAL = :V, HARD_DATE_TIME = :DT,"
                                                  " QUALITY = :Q WHERE TMA = :TMA"),
@@ -848,7 +941,10 @@ int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
         return 0;
     QElapsedTimer budget;
     budget.start();
-    guarded(QStringLiteral("link states and bindings"), [&] { readLinkStates(); });
+    guarded(QStringLiteral("link states and bindings"), [&] {
+        readLinkStates();
+        readHandModes();
+    });
     int done = 0;
     while (done < maxLinks && done < m_links.size()) {
         if (m_nextLink >= m_links.size())
@@ -977,6 +1073,7 @@ int PollingSimulator::refreshTelemechanics(const QDateTime &now, int maxSignals)
 {
     if (m_tmSignals.isEmpty())
         return 0;
+    guarded(QStringLiteral("hand input"), [&] { readHandModes(); });
     QElapsedTimer budget;
     budget.start();
     int done = 0;

@@ -37,6 +37,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace db { class Session; }
 
@@ -99,6 +100,18 @@ public:
     // BASES row) when missing and create is true. Empty when none.
     QString archiveTable(const QDate &day, bool create);
 
+    // Hand input, as MAIN.F_HAND and its companion tables set it (read at
+    // the start of every polling and telemechanics step): the value a
+    // signal on hand input shows instead of the measured one. A constant
+    // (1) keeps the SOFT_VAL the operator wrote; a graph (2) gives the
+    // value of the catalogue graph at that time; an alternative
+    // replacement (4) gives the replacing signal's current value with its
+    // sign. The hardware value and the quality still follow the device.
+    void readHandModes();
+    int handMode(const QString &tma) const;
+    // The value of graph id of the hand-input catalogue at a time of day.
+    static double handGraphValue(int graphId, const QDateTime &when);
+
 private:
     struct Link {
         qint64 idPc;
@@ -149,6 +162,17 @@ private:
     void writeCells(const Link &link, const QHash<QString, double> &delivered, const QDateTime &now);
     void closeChannelRound(const QDateTime &now);
     double currentValue(const QString &tma);
+    // The replacing value of a signal on hand input; nullopt for mode 1
+    // (the stored constant stays) and for signals not on hand input.
+    std::optional<double> handValue(const QString &tma, const QDateTime &when);
+
+    struct Hand {
+        int mode = 0;
+        int graphId = 0;
+        QString source;     // mode 4
+        double sign = 1;
+    };
+    QHash<QString, Hand> m_hand;                   // signals on hand input
 
     db::Session &m_session;
     Options m_options;

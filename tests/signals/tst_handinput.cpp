@@ -112,7 +112,7 @@ void TestHandInput::plan_data()
     const QString resetSource = QStringLiteral("[if 1] ") + QStringLiteral(" UPDATE MAIN SET F_ALTER='F' ") + QLatin1Char('|')
                                 + QStringLiteral(" WHERE TMA=(SELECT TMA_FROM FROM HAND_ALTER") + QLatin1Char('|') + QStringLiteral("            WHERE  TMA_TO = :TMA)") + T;
     const QString delAlter = QStringLiteral(" DELETE HAND_ALTER WHERE TMA_TO = :TMA") + T;
-    const QString insGraph = QStringLiteral("INSERT INTO HAND_GRAPH_TMA(TMA,ID) ") + QLatin1Char('|') + QStringLiteral(" VALUES(:TMA,") + QStringLiteral("7)") + T;
+    const QString insGraph = QStringLiteral("INSERT INTO HAND_GRAPH_TMA(TMA,ID) ") + QLatin1Char('|') + QStringLiteral(" VALUES(:TMA,:ID)") + T + QStringLiteral(" {ID=7}");
     const QString insAlter = QStringLiteral("INSERT INTO HAND_ALTER(TMA_TO,TMA_FROM, SIGNAL) ") + QLatin1Char('|')
                              + QStringLiteral(" VALUES(:TMA,:SRC,:SIGN) ") + T + QStringLiteral(" {SRC=11001005} {SIGN=-}");
     const QString setSource = QStringLiteral(" UPDATE MAIN SET F_ALTER='T' ") + QLatin1Char('|') + QStringLiteral(" WHERE TMA=:TMA")
@@ -120,8 +120,8 @@ void TestHandInput::plan_data()
     auto update = [&](int m) -> QString {
         QString s = QStringLiteral(" UPDATE MAIN SET F_HAND=") + QString::number(m) + QLatin1Char('|') + QStringLiteral(" ,ACT_TIME=SYSDATE");
         if (m == 1)
-            s += QLatin1Char('|') + QStringLiteral(" ,SOFT_VAL=") + QStringLiteral("-12.5") + QLatin1Char('|') + QStringLiteral(" ,HARD_DATE_TIME=SYSDATE");
-        return s + QLatin1Char('|') + QStringLiteral(" WHERE TMA=:TMA") + T;
+            s += QLatin1Char('|') + QStringLiteral(" ,SOFT_VAL=:VAL") + QLatin1Char('|') + QStringLiteral(" ,HARD_DATE_TIME=SYSDATE");
+        return s + QLatin1Char('|') + QStringLiteral(" WHERE TMA=:TMA") + T + (m == 1 ? QStringLiteral(" {VAL=-12.5}") : QString());
     };
 
     const int modes[] = {0, 1, 2, 4};
@@ -157,9 +157,12 @@ void TestHandInput::plan()
     QVERIFY(p.ok);
     QCOMPARE(describe(p), steps);
     QCOMPARE(p.journal.size(), handJournal(oldMode, newMode).size());
+    // the signals are bound as text, the graph id and the constant as numbers
     for (const HandStep &s : p.steps)
         for (const HandBind &b : s.binds)
-            QCOMPARE(b.type, db::VarType::String);
+            QCOMPARE(b.type, b.name == QLatin1String("ID")    ? db::VarType::Integer
+                             : b.name == QLatin1String("VAL") ? db::VarType::Float
+                                                              : db::VarType::String);
     if (newMode == HandConstant)
         QCOMPARE(p.constant, -12.5);
     if (newMode == HandAlternative) {

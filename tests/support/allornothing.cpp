@@ -311,9 +311,18 @@ AllOrNothing checkAllOrNothing(MirroredDb &sdb, const std::function<void()> &sav
     }
     // The servers' own rows apart: SRV, and the session tagging that runs
     // on the main server at log-on.
+    // Calls of stored routines are compared by routine and arguments: their
+    // numbers and times are each server's own.
     const auto comparable = [](db::Session &s) {
         QStringList lines = databaseImage(s, {QStringLiteral("SRV")}).split(QLatin1Char('\n'));
         lines.removeIf([](const QString &l) { return l.isEmpty() || l.contains(QLatin1String("|DBMS_Application_Info.")); });
+        QString table;
+        for (QString &l : lines) {
+            if (l.startsWith(QLatin1String("== ")))
+                table = l.mid(3);
+            else if (table == QLatin1String("STANDIN_CALLS"))
+                l = l.section(QLatin1Char('|'), 1, 2);
+        }
         return lines.join(QLatin1Char('\n'));
     };
     const QString mainAfter = comparable(mainS);
