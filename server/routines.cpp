@@ -91,6 +91,11 @@ void recordCall(db::Session &session, const QString &routine, const QVariantList
     for (const QVariant &arg : args)
         texts << argumentText(arg);
     db::Query q(&session);
+    if (session.backendName() == QLatin1String("postgres")) {
+        // two sessions would read the same maximum: they take turns
+        q.setSql(QStringLiteral("LOCK TABLE STANDIN_CALLS IN EXCLUSIVE MODE"));
+        q.execute();
+    }
     q.setSql(QStringLiteral(
         "INSERT INTO STANDIN_CALLS (ID, ROUTINE, ARGS, CALL_TIME)\n"
         "VALUES ((SELECT NVL(MAX(ID),0)+1 FROM STANDIN_CALLS), :ROUTINE_, :ARGS_, :TIME_)"));

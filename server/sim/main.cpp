@@ -4,7 +4,10 @@
 //   zolvpoll FILE [--server-number K] [--no-liveness] [--interval-ms M]
 //                 [--backfill-days D]
 //
-// Runs until SIGINT or SIGTERM; logs what it does on stdout.
+// Runs until SIGINT or SIGTERM; logs what it does on stdout. The signal is
+// heeded from the first moment on, also while starting and in the middle of
+// a long step (between its committed batches): the program ends within
+// about a second.
 
 #include "server/routines.h"
 #include "server/sim/runner.h"
@@ -45,6 +48,8 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     QCoreApplication app(argc, argv);
     server::registerStandIns();
     QStringList args = app.arguments().mid(1);
@@ -88,6 +93,8 @@ int main(int argc, char **argv)
     auto log = [](const QString &line) {
         out() << QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz")) << "  " << line << Qt::endl;
     };
+    options.stopRequested = [] { return g_stopSignal != 0; };
+    log(QStringLiteral("polling server %1 starting").arg(options.simulator.serverNumber));
     sim::Runner runner(options, log);
     try {
         runner.start();
@@ -95,12 +102,15 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "zolvpoll: " << e.message << "\n";
         return 1;
     }
+    if (g_stopSignal != 0) {
+        log(QStringLiteral("signal %1 while starting: stopping").arg(int(g_stopSignal)));
+        runner.stop();
+        return 0;
+    }
     log(QStringLiteral("polling server %1 running on %2 (liveness %3); stop with Ctrl+C")
             .arg(options.simulator.serverNumber)
             .arg(options.databaseFile, options.simulator.liveness ? QStringLiteral("on") : QStringLiteral("off")));
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     QTimer stopCheck;
     QObject::connect(&stopCheck, &QTimer::timeout, &app, [&] {
         if (g_stopSignal != 0) {

@@ -24,7 +24,17 @@ void Runner::start()
     db::setLogonTarget(*m_session, m_options.databaseFile);
     m_session->logOn();
     m_sim = std::make_unique<PollingSimulator>(*m_session, m_options.simulator, m_log);
+    if (m_options.stopRequested)
+        m_sim->setStopCheck(m_options.stopRequested);
+    // Direct requests are answered between the batches of long steps too
+    // (the first pass with its backfill), not only between the steps.
+    m_sim->setBetweenBatches([this] {
+        if (QDateTime::currentMSecsSinceEpoch() - m_lastServed >= m_options.requestsMs)
+            serveRequests();
+    });
     m_sim->loadConfiguration();
+    if (m_sim->stopping())
+        return;
     m_sim->stampLiveness();
 
     auto every = [&](int ms, auto slot) {
@@ -38,18 +48,24 @@ void Runner::start()
     if (m_options.simulator.liveness)
         every(m_options.livenessMs, [this] { m_sim->stampLiveness(); });
     every(m_options.notificationsMs, [this] { m_sim->consumeNotifications(); });
-    every(m_options.requestsMs, [this] {
-        const QDateTime now = QDateTime::currentDateTime();
-        m_sim->takeDirectRequests(now);
-        m_sim->finishDirectRequests(now);
-    });
+    every(m_options.requestsMs, [this] { serveRequests(); });
     m_pollTimer = every(m_options.intervalMs, [this] { pollStep(); });
     if (m_options.statsMs > 0)
         every(m_options.statsMs, [this] { logStats(); });
 }
 
+void Runner::serveRequests()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_lastServed = now.toMSecsSinceEpoch();
+    m_sim->takeDirectRequests(now);
+    m_sim->finishDirectRequests(now);
+}
+
 void Runner::pollStep()
 {
+    if (m_sim->stopping())
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     m_sim->pollDevices(now, m_options.linksPerStep);
     m_sim->refreshTelemechanics(now, m_options.signalsPerStep);
@@ -67,7 +83,8 @@ void Runner::logStats()
 {
     const Stats &s = m_sim->stats();
     m_log(QStringLiteral("stats: %1 exchange(s), %2 hourly value(s), %3 statement row(s), %4 archive row(s), "
-                         "%5 signal update(s), %6/%7 request(s) answered, %8 notification(s), %9 error(s)")
+                         "%5 signal update(s), %6/%7 request(s) answered, %8 notification(s), %9 error(s), "
+                         "%10 conflict(s) run again")
               .arg(s.exchanges)
               .arg(s.hourValues)
               .arg(s.statementRows)
@@ -76,7 +93,8 @@ void Runner::logStats()
               .arg(s.requestsAnswered)
               .arg(s.requestsTaken)
               .arg(s.notifications)
-              .arg(s.errors));
+              .arg(s.errors)
+              .arg(s.conflictsRetried));
 }
 
 void Runner::stop()

@@ -26,6 +26,9 @@ struct RunnerOptions {
     int statsMs = 60000;           // a summary line in the log
     int linksPerStep = 40;
     int signalsPerStep = 60;
+    // Asked between batches of every step (and while starting): true ends
+    // the work at once. The owner then calls stop().
+    std::function<bool()> stopRequested;
 };
 
 class Runner : public QObject {
@@ -35,13 +38,15 @@ public:
     ~Runner() override;
 
     // Logs on, reads the configuration and starts the timers. Throws
-    // db::DbError when the database cannot be opened.
+    // db::DbError when the database cannot be opened. Returns early, without
+    // timers, when stopRequested says so meanwhile.
     void start();
     void stop();
     PollingSimulator *simulator() const { return m_sim.get(); }
 
 private:
     void pollStep();
+    void serveRequests();
     void logStats();
 
     RunnerOptions m_options;
@@ -50,6 +55,7 @@ private:
     std::unique_ptr<PollingSimulator> m_sim;
     QList<QTimer *> m_timers;
     QTimer *m_pollTimer = nullptr;
+    qint64 m_lastServed = 0;   // ms since the epoch of the last serveRequests()
 };
 
 } // namespace sim

@@ -103,21 +103,72 @@ void PollingSimulator::commit()
         m_session.commit();
 }
 
+void PollingSimulator::checkStop()
+{
+    if (!m_stopping && m_stopRequested && m_stopRequested())
+        m_stopping = true;
+    if (m_stopping)
+        throw Stop{};
+}
+
+bool PollingSimulator::pause()
+{
+    if (m_betweenBatches && !m_inBetween && !m_stopping) {
+        m_inBetween = true;
+        m_betweenBatches();
+        m_inBetween = false;
+    }
+    if (!m_stopping && m_stopRequested && m_stopRequested())
+        m_stopping = true;
+    return !m_stopping;
+}
+
+void PollingSimulator::batchDone()
+{
+    commit();
+    ++m_batches;
+    if (!pause())
+        throw Stop{};
+}
+
 template <typename F> bool PollingSimulator::guarded(const QString &what, F &&work)
 {
-    try {
-        work();
-        commit();
-        return true;
-    } catch (const db::DbError &e) {
-        ++m_stats.errors;
+    // A deadlock or a serialization failure rolls the whole unit back on a
+    // server with row locks: the unit runs again (a few times), unless one
+    // of its batches is already committed; then its rest is redone at the
+    // next step, as after any error.
+    for (int attempt = 1;; ++attempt) {
+        if (m_stopping)
+            return false;
+        const qint64 batchesBefore = m_batches;
         try {
-            m_session.rollback();
-        } catch (const db::DbError &) {
+            work();
+            commit();
+            return true;
+        } catch (const Stop &) {
+            // the open batch is dropped; what was committed before it stays
+            try {
+                m_session.rollback();
+            } catch (const db::DbError &) {
+            }
+            m_archiveTables.clear();
+            return false;
+        } catch (const db::DbError &e) {
+            try {
+                m_session.rollback();
+            } catch (const db::DbError &) {
+            }
+            m_archiveTables.clear();   // a table created in the rolled-back work is gone
+            const bool conflict = e.code == 60 || e.code == 8177;
+            if (conflict && attempt < 5 && m_batches == batchesBefore) {
+                ++m_stats.conflictsRetried;
+                log(what + QStringLiteral(": ") + e.message + QStringLiteral(" (run again)"));
+                continue;
+            }
+            ++m_stats.errors;
+            log(what + QStringLiteral(": ") + e.message);
+            return false;
         }
-        m_archiveTables.clear();   // a table created in the rolled-back work is gone
-        log(what + QStringLiteral(": ") + e.message);
-        return false;
     }
 }
 
@@ -156,7 +207,9 @@ void PollingSimulator::loadConfiguration()
                                    " ORDER BY C_POINTS_COUNTS.ID_PC"),
                     {{"SRV", m_options.serverNumber}});
             q.execute();
-            for (; !q.eof(); q.next()) {
+            for (int row = 1; !q.eof(); q.next(), ++row) {
+                if (row % 1000 == 0)
+                    checkStop();
                 Link l;
                 l.idPc = q.fieldAsInteger(0);
                 l.idCount = q.fieldAsInteger(1);
@@ -177,8 +230,11 @@ void PollingSimulator::loadConfiguration()
             db::Query q(&m_session);
             q.setSql(QStringLiteral("SELECT TMA FROM C_POINTS_PARAMETERS"));
             q.execute();
-            for (; !q.eof(); q.next())
+            for (int row = 1; !q.eof(); q.next(), ++row) {
+                if (row % 1000 == 0)
+                    checkStop();
                 handledByPolls.insert(q.fieldAsString(0));
+            }
         }
         readLinkStates();
         handledByPolls.unite(m_polledSignals);
@@ -187,7 +243,9 @@ void PollingSimulator::loadConfiguration()
             db::Query q(&m_session);
             q.setSql(QStringLiteral("SELECT TMA, CP, KIND, F_WRITING, F_HOUR FROM MAIN ORDER BY TMA"));
             q.execute();
-            for (; !q.eof(); q.next()) {
+            for (int row = 1; !q.eof(); q.next(), ++row) {
+                if (row % 1000 == 0)
+                    checkStop();
                 const QString tma = q.fieldAsString(0);
                 const QString cp = q.fieldAsString(1);
                 if (!cps.contains(cp) || handledByPolls.contains(tma))
@@ -229,8 +287,10 @@ void PollingSimulator::loadConfiguration()
         // their numbers follow the dates.
         if (!m_archiveStart.isValid()) {
             m_archiveStart = QDate::currentDate().addDays(-m_options.backfillDays);
-            for (QDate d = m_archiveStart; d <= QDate::currentDate(); d = d.addDays(1))
+            for (QDate d = m_archiveStart; d <= QDate::currentDate(); d = d.addDays(1)) {
+                checkStop();
                 archiveTable(d, true);
+            }
         }
         log(QStringLiteral("configuration of server %1: %2 device link(s) at %3 substation(s), %4 telemechanics signal(s)")
                 .arg(server)
@@ -276,6 +336,7 @@ QStringList PollingSimulator::consumeNotifications()
     });
     if (!ok || text.isEmpty())
         return words;
+    bool reread = false;
     for (const QString &w : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString word = w.trimmed().toUpper();
         if (word.isEmpty())
@@ -283,12 +344,16 @@ QStringList PollingSimulator::consumeNotifications()
         ++m_stats.notifications;
         words << word;
         if (word == QLatin1String("REFR")) {
-            log(QStringLiteral("notification REFR: re-reading the configuration"));
-            loadConfiguration();
+            if (!reread)
+                log(QStringLiteral("notification REFR: re-reading the configuration"));
+            reread = true;
         } else {
             log(QStringLiteral("notification %1: not a command of this server, ignored").arg(word));
         }
     }
+    // Several REFR read at once: one new reading serves them all.
+    if (reread)
+        loadConfiguration();
     return words;
 }
 
@@ -795,12 +860,33 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
             continue;
         }
         if (p.raw) {
-            writeHourly(p.tma, p.kind, factor, from, now, &value, &lastHour);
-            if (lastHour.isValid())
-                exec(m_session,
-                     QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
-                                    " WHERE ID_PC = :PC AND ID_PARAMETERS = :P"),
-                     {{"DT", lastHour}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
+            // A day at a time, each day committed with the hour it reached, so
+            // a long backfill neither holds its locks long nor keeps the server
+            // from answering or stopping. The hour moves on only from where
+            // this exchange found it: a client that moved it back meanwhile
+            // has the hours read again at the next exchange.
+            QDateTime reached = p.last;
+            for (QDateTime batchFrom = from;;) {
+                const QDateTime batchTo = qMin(hourFloor(batchFrom).addDays(1), now);
+                QDateTime batchLast;
+                writeHourly(p.tma, p.kind, factor, batchFrom, batchTo, &value, &batchLast);
+                if (batchLast.isValid()) {
+                    const QString sql =
+                        QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
+                                       " WHERE ID_PC = :PC AND ID_PARAMETERS = :P AND ")
+                        + (reached.isValid() ? QStringLiteral("PAR_DATE_TIME = :PREV") : QStringLiteral("PAR_DATE_TIME IS NULL"));
+                    const int moved = reached.isValid()
+                                          ? exec(m_session, sql, {{"DT", batchLast}, {"V", value}, {"PC", link.idPc}, {"P", p.id}, {"PREV", reached}})
+                                          : exec(m_session, sql, {{"DT", batchLast}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
+                    if (moved == 0)
+                        break;
+                    reached = lastHour = batchLast;
+                }
+                if (batchTo >= now)
+                    break;
+                batchFrom = batchTo;
+                batchDone();
+            }
         }
         const double current = p.kind == 195 ? hourlyEnergy(p.tma, hourFloor(now).addSecs(3600))
                                              : measuredValue(p.tma, p.kind, now);
@@ -957,7 +1043,7 @@ int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
             guarded(QStringLiteral("channel states"), [&] { closeChannelRound(now); });
         }
         ++done;
-        if (budget.elapsed() >= m_options.stepBudgetMs)
+        if (budget.elapsed() >= m_options.stepBudgetMs || !pause())
             break;
     }
     return done;
@@ -1060,6 +1146,8 @@ void PollingSimulator::refreshSignal(const TmSignal &s, const QDateTime &now)
                                          : now.addSecs(-3600);
     if (s.hourly && (valueAt || value)) {
         for (QDateTime h = hourFloor(from).addSecs(3600); h <= now; h = h.addSecs(3600)) {
+            if (h.time().hour() == 0)
+                checkStop();   // a day of the backfill done
             const double v = valueAt ? valueAt(h) : *value;
             writeStatement(s.tma, h, v);
             if (valueAt && s.archive && !previous.isValid())
@@ -1078,18 +1166,47 @@ int PollingSimulator::refreshTelemechanics(const QDateTime &now, int maxSignals)
     budget.start();
     int done = 0;
     // Several signals per transaction: each refresh is a few rows.
+    // The first refresh of a signal writes the hours of the backfill days:
+    // then a group ends early when the budget is spent.
     while (done < maxSignals && done < m_tmSignals.size()) {
-        guarded(QStringLiteral("telemechanics"), [&] {
+        // A group rolled back is refreshed again from where it was: at once
+        // after a conflict, else at the next pass.
+        const int groupStart = m_nextSignal, doneBefore = done;
+        QHash<QString, QDateTime> lastBefore;
+        auto restore = [&] {
+            m_nextSignal = groupStart;
+            done = doneBefore;
+            for (auto it = lastBefore.cbegin(); it != lastBefore.cend(); ++it) {
+                if (it.value().isValid())
+                    m_lastRefresh.insert(it.key(), it.value());
+                else
+                    m_lastRefresh.remove(it.key());
+            }
+        };
+        const bool ok = guarded(QStringLiteral("telemechanics"), [&] {
+            restore();
             for (int k = 0; k < 10 && done < maxSignals && done < m_tmSignals.size(); ++k) {
                 if (m_nextSignal >= m_tmSignals.size())
                     m_nextSignal = 0;
                 const TmSignal &signal = m_tmSignals.at(m_nextSignal++);
-                if (!m_polledSignals.contains(signal.tma))
+                if (!m_polledSignals.contains(signal.tma)) {
+                    if (!lastBefore.contains(signal.tma))
+                        lastBefore.insert(signal.tma, m_lastRefresh.value(signal.tma));
                     refreshSignal(signal, now);
+                }
                 ++done;
+                if (budget.elapsed() >= m_options.stepBudgetMs)
+                    break;
             }
         });
-        if (budget.elapsed() >= m_options.stepBudgetMs)
+        if (!ok) {
+            const int reached = done > doneBefore ? done : doneBefore + 1;
+            const int next = m_nextSignal;
+            restore();   // the signals keep their last refresh: their hours are written again
+            done = reached;
+            m_nextSignal = next;
+        }
+        if (budget.elapsed() >= m_options.stepBudgetMs || !pause())
             break;
     }
     return done;

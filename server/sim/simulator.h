@@ -26,7 +26,11 @@
 // so a value entered by hand stays.
 //
 // Every step commits (or rolls back) before it returns; the steps are
-// short so that the client never waits long for the database.
+// short so that the client never waits long for the database. Long work
+// (the backfill of many days, a large configuration) goes in batches, each
+// committed; between batches the step calls the work set with
+// setBetweenBatches (the runner answers direct requests there) and ends at
+// once when the stop check set with setStopCheck says so.
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -65,6 +69,7 @@ struct Stats {
     qint64 archiveRows = 0;
     qint64 signalUpdates = 0;     // MAIN rows updated
     qint64 errors = 0;            // database errors met (each logged)
+    qint64 conflictsRetried = 0;  // deadlocks and serialization failures whose unit ran again (each logged)
 };
 
 class PollingSimulator {
@@ -79,6 +84,14 @@ public:
     int telemechanicsSignalCount() const { return int(m_tmSignals.size()); }
     // Complete passes over the device links (the first one carries the backfill).
     int pollRounds() const { return m_pollRounds; }
+
+    // Asked between batches and while reading; once it returns true every
+    // step ends at once (rolling back its open batch) and stopping() holds.
+    void setStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    // Done between two committed batches of a long step (never inside a
+    // transaction); may call the steps for direct requests.
+    void setBetweenBatches(std::function<void()> work) { m_betweenBatches = std::move(work); }
+    bool stopping() const { return m_stopping; }
     // Cell values written for bindings.
     qint64 cellUpdates() const { return m_cellUpdates; }
 
@@ -146,9 +159,17 @@ private:
         QDateTime due;
     };
 
+    struct Stop {};   // thrown inside a step when the stop check says so
+
     template <typename F> bool guarded(const QString &what, F &&work);
     void log(const QString &line) const;
     void commit();
+    // Throws Stop when the server is to stop (cheap: for reading loops).
+    void checkStop();
+    // After a committed batch: the work between batches, then checkStop().
+    void batchDone();
+    // Outside a transaction: the work between batches; false when stopping.
+    bool pause();
 
     QString answerFor(const Pending &p, const QDateTime &now, int *code);
     void pollLink(const Link &link, const QDateTime &now);
@@ -202,6 +223,11 @@ private:
     qint64 m_exchange = 0;
     bool m_requeued = false;
     int m_pollRounds = 0;
+    std::function<bool()> m_stopRequested;
+    std::function<void()> m_betweenBatches;
+    bool m_stopping = false;
+    qint64 m_batches = 0;   // batches committed by batchDone()
+    bool m_inBetween = false;
 };
 
 } // namespace sim

@@ -12,15 +12,18 @@
 #include "server/sim/answers.h"
 #include "server/sim/runner.h"
 #include "server/sim/simulator.h"
+#include "support/directrequest.h"
 #include "support/testserver.h"
 #include "support/testdb.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMutex>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -39,56 +42,20 @@ double livenessAge(db::Session &s)
     return q.eof() ? 1e9 : q.fieldAsFloat(0);
 }
 
-// The direct data window's request: a key from GET_NEXT_ID, the server of
-// the point, the request row with state -1, committed.
 qint64 sendRequest(db::Session &s, qint64 idPoint, qint64 idCount, qint64 idCommander, const QString &command,
                    const QDateTime &work = QDateTime::currentDateTime())
 {
-    db::Package pkg(&s);
-    const qint64 id = pkg.callIntegerFunction(QStringLiteral("GET_NEXT_ID"),
-                                              {QStringLiteral("C_LIVE_RAW"), QStringLiteral("ID_LIVE_RAW")});
-    db::Query server(&s);
-    server.setSql(monitor::liveServerSql());
-    server.declareVariable(QStringLiteral("SELECTED_POINT"), db::VarType::Integer);
-    server.setVariable(QStringLiteral("SELECTED_POINT"), idPoint);
-    server.execute();
-    const qint64 srv = server.eof() ? -1 : server.fieldAsInteger(0);
-    server.close();
-    db::Query q(&s);
-    q.setSql(monitor::liveUpdateSql());
-    for (const char *v : {"MY_ID_LIVE_RAW", "C_SERV_PPD", "MY_ID_COUNT", "MY_ID_COMMANDER"})
-        q.declareVariable(QLatin1String(v), db::VarType::Integer);
-    q.declareVariable(QStringLiteral("MY_COMMANDA"), db::VarType::String);
-    q.declareVariable(QStringLiteral("MY_WORK_DATE"), db::VarType::Date);
-    q.setVariable(QStringLiteral("MY_ID_LIVE_RAW"), id);
-    q.setVariable(QStringLiteral("C_SERV_PPD"), srv);
-    q.setVariable(QStringLiteral("MY_ID_COUNT"), idCount);
-    q.setVariable(QStringLiteral("MY_ID_COMMANDER"), idCommander);
-    q.setVariable(QStringLiteral("MY_COMMANDA"), command);
-    q.setVariable(QStringLiteral("MY_WORK_DATE"), work);
-    q.execute();
-    s.commit();
-    return id;
+    return directrequest::send(s, idPoint, idCount, idCommander, command, work);
 }
 
 qint64 requestState(db::Session &s, qint64 id)
 {
-    db::Query q(&s);
-    q.setSql(monitor::liveStateSql());
-    q.declareVariable(QStringLiteral("MY_ID_LIVE_RAW"), db::VarType::Integer);
-    q.setVariable(QStringLiteral("MY_ID_LIVE_RAW"), id);
-    q.execute();
-    return q.eof() ? -1 : q.fieldAsInteger(0);
+    return directrequest::state(s, id);
 }
 
 QString requestAnswer(db::Session &s, qint64 id)
 {
-    db::Query q(&s);
-    q.setSql(monitor::liveAnswerSql());
-    q.declareVariable(QStringLiteral("SEL_ID"), db::VarType::Integer);
-    q.setVariable(QStringLiteral("SEL_ID"), id);
-    q.execute();
-    return q.eof() ? QString() : q.fieldAsString(1);
+    return directrequest::answer(s, id);
 }
 
 // Signal names of controller answers, from the demo's address tables.
@@ -610,6 +577,56 @@ private Q_SLOTS:
         QVERIFY(count(*m_db, "SELECT COUNT(*) FROM C_POINTS_STAT") > 120);
         qInfo("%d s: %d journal rows, %d hand values, %d requests answered, %d notifications, worst liveness age %.1f s",
               seconds, actions, hands, answered, notifications, worstAge);
+    }
+
+    // The polling program stops within three seconds of SIGTERM, whether the
+    // signal comes while it starts or in the middle of a long backfill
+    // (45 days of statement hours for every telemechanics signal).
+    void programStopsPromptly_data()
+    {
+        QTest::addColumn<QString>("after");   // the log line awaited before the signal
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("while starting") << "starting" << 0;
+        QTest::newRow("during the backfill") << "running" << 1500;
+    }
+    void programStopsPromptly()
+    {
+        QFETCH(QString, after);
+        QFETCH(int, delayMs);
+        const QString program = qEnvironmentVariable("ZOLV_POLL_PROGRAM");
+        if (program.isEmpty())
+            QSKIP("ZOLV_POLL_PROGRAM does not name the polling program");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, {testserver::postgres() ? m_db->logonDatabase() : m_db->fileName(), QStringLiteral("--backfill-days"),
+                          QStringLiteral("45"), QStringLiteral("--interval-ms"), QStringLiteral("1000")});
+        QVERIFY(p.waitForStarted(30000));
+        QByteArray output;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!output.contains(after.toLatin1()) && waiting.elapsed() < 120000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            output += p.readAll();
+        }
+        QVERIFY2(output.contains(after.toLatin1()), output.constData());
+        QTest::qWait(delayMs);
+        output += p.readAll();
+        QVERIFY2(!output.contains("backfill complete"), "the backfill was over before the signal");
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(3000);
+        const qint64 ms = stopping.elapsed();
+        output += p.readAll();
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after SIGTERM:\n").arg(ms) + QString::fromUtf8(output.right(2000))));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(output.contains("stopping"), output.right(2000).constData());
+        qInfo("stopped %lld ms after SIGTERM", ms);
     }
 
     // Pure parts: the day counts the window puts into commands, the plain
