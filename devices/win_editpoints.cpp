@@ -372,7 +372,6 @@ void TFrEditPoints::applyEditable()
 void TFrEditPoints::FormActivate()
 {
     if (m_editable && m_editor.pointId != 0) {
-        takeHeader();
         if (m_editor.hasChanges()) {
             // Back on the same point (another tab was shown): the edits stay.
             if (m_editor.pointId == EditedPointId)
