@@ -376,12 +376,28 @@ void TFrEditPoints::FormActivate()
             // Back on the same point (another tab was shown): the edits stay.
             if (m_editor.pointId == EditedPointId)
                 return;
-            if (ui::confirm(this, CaptionEditor, unsavedQuestion(m_editor.stored.name)))
-                tbSaveClick();
+            // A save that fails keeps the edits for the point's next turn:
+            // nothing the operator typed is lost to a switch of points.
+            if (ui::confirm(this, CaptionEditor, unsavedQuestion(m_editor.stored.name)) && !tbSaveClick())
+                m_unsaved.insert(m_editor.pointId, m_editor);
         }
+    }
+    if (const auto kept = m_unsaved.constFind(EditedPointId); kept != m_unsaved.cend()) {
+        m_editor = kept.value();
+        m_unsaved.erase(kept);
+        reopenLookups();
+        CountIdList = m_editor.countIdList();
+        showAll();
+        ShownPointName = m_editor.stored.name;
+        ShownPointCp = m_editor.stored.cp;
+        ui::message(this, CaptionEditor, RestoredEditsText.arg(m_editor.stored.name));
+        return;
     }
     ReloadPoint();
 }
+
+const QString TFrEditPoints::RestoredEditsText =
+    QStringLiteral("Изменения точки учета %1, которые не удалось сохранить, показаны снова.");
 
 QString TFrEditPoints::unsavedQuestion(const QString &pointName)
 {

@@ -4,6 +4,7 @@
 // (devices/pointeditor.h); this frame shows them and turns the operator's
 // clicks into changes of it. Nothing is written before "Сохранить".
 
+#include <QtCore/QHash>
 #include "devices/pointeditor.h"
 #include "structure/folv.h"
 
@@ -95,6 +96,8 @@ public:
     // is asked whether to save them first.
     void FormActivate();
     static QString unsavedQuestion(const QString &pointName);
+    // Told when the edits of a failed save are shown again (%1: the point).
+    static const QString RestoredEditsText;
     void ReloadPoint();
     void tbRefreshClick();  // "Обновить"
     bool sbAddCountClick(); // "Добавить устройство"
@@ -129,6 +132,9 @@ private:
     void takeHeader();
 
     PointEditor m_editor;
+    // Edits whose save failed when another point was chosen, by point: shown
+    // again when that point is chosen again.
+    QHash<qint64, PointEditor> m_unsaved;
     bool m_editable = false;
     bool m_filling = false;
     TFAddCountinPoint *m_countDialog = nullptr;

@@ -11,6 +11,7 @@
 #include "devices/lookupcombo.h"
 #include "devices/win_editpoints.h"
 #include "devices/windows.h"
+#include "platform/db/faultswitch.h"
 #include "platform/ui/prompt.h"
 #include "structure/dependency.h"
 #include "structure/folv.h"
@@ -262,13 +263,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("saved") << int(ui::Yes) << u8("Фидер новый");
-        QTest::newRow("dropped") << int(ui::No) << u8("Фидер Ю");
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("saved") << int(ui::Yes) << u8("Фидер новый") << false;
+        QTest::newRow("dropped") << int(ui::No) << u8("Фидер Ю") << false;
+        QTest::newRow("save failed: kept for the point's next turn") << int(ui::Yes) << u8("Фидер Ю") << true;
     }
     void unsavedEditsKeptOrSaved()
     {
         QFETCH(int, answer);
         QFETCH(QString, stored);
+        QFETCH(bool, saveFails);
         StructureDb sdb;
         REQUIRE_DB(sdb);
         seedAll(sdb);
@@ -287,11 +291,21 @@ private Q_SLOTS:
         main.pcParameters->setCurrentWidget(main.tsEditPoint);
         QCOMPARE(w->ename->text(), u8("Фидер новый"));
         QVERIFY(prompts.shown.isEmpty());
+        if (saveFails)
+            db::testing::failWriteStatement(FOracleBase->ADatabase, 1);
         main.tvPoint->setCurrentItem(pointNode(main, 1));
-        QCOMPARE(prompts.shown.size(), 1);
+        db::testing::clearFailure(FOracleBase->ADatabase);
         QCOMPARE(prompts.shown[0].text, TFrEditPoints::unsavedQuestion(u8("Фидер Ю")));
+        QCOMPARE(prompts.shown.size(), saveFails ? 2 : 1); // the question, then the error
         QCOMPARE(w->ename->text(), u8("Фидер 2"));
         QCOMPARE(sdb.rows("SELECT NAME FROM C_POINTS WHERE ID_POINT=3"), QStringList{stored});
+        if (saveFails) {
+            main.tvPoint->setCurrentItem(pointNode(main, 3));
+            QCOMPARE(w->ename->text(), u8("Фидер новый"));
+            QCOMPARE(prompts.shown.last().text, TFrEditPoints::RestoredEditsText.arg(u8("Фидер Ю")));
+            QVERIFY(w->tbSaveClick());
+            QCOMPARE(sdb.rows("SELECT NAME FROM C_POINTS WHERE ID_POINT=3"), QStringList{u8("Фидер новый")});
+        }
     }
 
     void everyStatementFailedInTurn()
