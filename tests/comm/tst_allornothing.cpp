@@ -54,7 +54,6 @@ QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &text)
 
 } // namespace
 
-#define REQUIRE_DB(db) QVERIFY2((db).ok(), qPrintable((db).error()))
 
 class TestCommAllOrNothing : public QObject {
     Q_OBJECT
@@ -196,3 +195,4 @@ void TestCommAllOrNothing::bindingDialog()
 
 QTEST_MAIN(TestCommAllOrNothing)
 #include "tst_allornothing.moc"
+#include "support/testdb.h"

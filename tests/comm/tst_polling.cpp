@@ -28,7 +28,6 @@
 
 #include <memory>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 namespace {
 
@@ -230,3 +229,4 @@ void TestPolling::boundMeterDataInCell()
 
 QTEST_MAIN(TestPolling)
 #include "tst_polling.moc"
+#include "support/testdb.h"

@@ -5,12 +5,12 @@
 // tell its rows apart.
 
 #include "support/structuredb.h"
+#include "support/testdb.h"
 
 #include <QtCore/QString>
 
 #include <sqlite3.h>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 inline QString u8(const char *s) { return QString::fromUtf8(s); }
 

@@ -16,7 +16,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 namespace {
 
@@ -158,3 +157,4 @@ private:
 
 QTEST_MAIN(TestDeviceSaves)
 #include "tst_devicesaves.moc"
+#include "support/testdb.h"

@@ -15,7 +15,6 @@
 #include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QTreeWidget>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 namespace {
 
@@ -86,3 +85,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestHourRawSave)
 #include "tst_hourrawsave.moc"
+#include "support/testdb.h"

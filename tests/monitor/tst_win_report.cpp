@@ -36,7 +36,6 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 using namespace monitor;
 
@@ -486,3 +485,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestWinReport)
 #include "tst_win_report.moc"
+#include "support/testdb.h"

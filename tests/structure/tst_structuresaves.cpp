@@ -13,7 +13,6 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QTreeWidget>
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 using namespace structure;
 
@@ -102,3 +101,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestStructureSaves)
 #include "tst_structuresaves.moc"
+#include "support/testdb.h"

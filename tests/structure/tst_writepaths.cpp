@@ -39,7 +39,6 @@
 
 using namespace structure;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 namespace {
 
@@ -303,3 +302,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestWritePaths)
 #include "tst_writepaths.moc"
+#include "support/testdb.h"

@@ -17,7 +17,6 @@
 
 using namespace tariffs;
 
-#define REQUIRE_DB(f) QVERIFY2((f).ok(), qPrintable((f).error()))
 
 namespace {
 
@@ -149,3 +148,4 @@ private:
 
 QTEST_MAIN(TestTariffSaves)
 #include "tst_tariffsaves.moc"
+#include "support/testdb.h"
