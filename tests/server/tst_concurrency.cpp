@@ -68,6 +68,14 @@ struct ClientResult {
 
 constexpr int kRequestLimitMs = 20000;
 
+// QtTest's watchdog ends a test function after five minutes; this one may
+// run an hour and more.
+[[maybe_unused]] const bool g_watchdogSet = [] {
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "4500000");
+    return true;
+}();
+
 class Client {
 public:
     Client(int number, const QString &database, const QStringList &counters, const QString &handTma,
