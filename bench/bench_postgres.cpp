@@ -35,6 +35,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -241,22 +242,37 @@ Corpus &corpusFixture()
     return *c;
 }
 
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
 // Layer and raw alternate in one loop, so both see the same machine load.
 void BM_CorpusLayerVsRaw(benchmark::State &state)
 {
     Corpus &f = corpusFixture();
-    double layer = 0, raw = 0;
+    double layer = 0, raw = 0, layerCpu = 0, rawCpu = 0;
     QElapsedTimer t;
     for (auto _ : state) {
+        const double c0 = threadCpuNs();
         t.start();
         benchmark::DoNotOptimize(f.runLayer());
         const qint64 a = t.nsecsElapsed();
+        const double c1 = threadCpuNs();
         benchmark::DoNotOptimize(f.runRaw());
         const qint64 b = t.nsecsElapsed();
+        const double c2 = threadCpuNs();
         layer += double(a);
         raw += double(b - a);
+        layerCpu += c1 - c0;
+        rawCpu += c2 - c1;
     }
     state.counters["ratio"] = raw > 0 ? layer / raw : 0;
+    // where the difference lies: the client's own work per run, in microseconds
+    state.counters["layer_cpu_us"] = benchmark::Counter(layerCpu / 1000, benchmark::Counter::kAvgIterations);
+    state.counters["raw_cpu_us"] = benchmark::Counter(rawCpu / 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CorpusLayerVsRaw)->MinTime(3.0);
 
@@ -338,22 +354,29 @@ BigDb &big()
 void BM_FirstTreeVsRaw(benchmark::State &state)
 {
     BigDb &b = big();
-    double tree = 0, raw = 0;
+    double tree = 0, raw = 0, treeCpu = 0, rawCpu = 0;
     QElapsedTimer t;
     for (auto _ : state) {
+        const double c0 = threadCpuNs();
         t.start();
         const int cpsInTree = b.firstTree();
         const qint64 a = t.nsecsElapsed();
+        const double c1 = threadCpuNs();
         const int cpsRaw = b.rawTopLevel();
         const qint64 c = t.nsecsElapsed();
+        const double c2 = threadCpuNs();
         if (cpsInTree != kCps || cpsRaw != kCps) {
             state.SkipWithError("tree incomplete");
             break;
         }
         tree += double(a);
         raw += double(c - a);
+        treeCpu += c1 - c0;
+        rawCpu += c2 - c1;
     }
     state.counters["ratio"] = raw > 0 ? tree / raw : 0;
+    state.counters["tree_cpu_us"] = benchmark::Counter(treeCpu / 1000, benchmark::Counter::kAvgIterations);
+    state.counters["raw_cpu_us"] = benchmark::Counter(rawCpu / 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstTreeVsRaw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -386,6 +386,7 @@ private:
         if (!m_prepared.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
             Result r(PQexec(m_conn, "DEALLOCATE ALL"));
             m_prepared.clear();
+            m_preparedCount = 0;
         }
     }
     QByteArray prepared(const QString &sql, const QStringList &params, const std::vector<const BindValue *> &values,
@@ -402,7 +403,14 @@ private:
     Session *m_session;
     PGconn *m_conn;
     QHash<QString, std::shared_ptr<const dialect::Translation>> m_translations;
-    QHash<QString, QByteArray> m_prepared;   // translated text + parameter types -> statement name
+    // translated text -> its prepared statements, one per set of parameter
+    // types (looked up without building a key: this runs for every statement)
+    struct PreparedStatement {
+        std::vector<Oid> types;
+        QByteArray name;
+    };
+    QHash<QString, std::vector<PreparedStatement>> m_prepared;
+    int m_preparedCount = 0;
     int m_nextName = 0;
     QHash<QString, QHash<QString, QString>> m_tables;
     std::optional<QSet<QString>> m_allColumns;
@@ -500,17 +508,16 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
                                const QString &oracleText)
 {
     std::vector<Oid> types(size_t(params.size()), 0);
-    QString key = sql;
-    key += QChar(1);
-    for (size_t i = 0; i < types.size(); ++i) {
+    for (size_t i = 0; i < types.size(); ++i)
         types[i] = values[i] ? paramType(values[i]->type) : 0;
-        key += QString::number(types[i]) + QLatin1Char(',');
-    }
-    if (const auto f = m_prepared.constFind(key); f != m_prepared.cend())
-        return f.value();
-    if (m_prepared.size() > 2000 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+    if (const auto f = m_prepared.constFind(sql); f != m_prepared.cend())
+        for (const PreparedStatement &p : f.value())
+            if (p.types == types)
+                return p.name;
+    if (m_preparedCount > 2000 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
         Result r(PQexec(m_conn, "DEALLOCATE ALL"));
         m_prepared.clear();
+        m_preparedCount = 0;
     }
     const QByteArray name = "zolv_" + QByteArray::number(++m_nextName);
     const QByteArray u = sql.toUtf8();
@@ -534,7 +541,8 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
         Result r(PQprepare(m_conn, name.constData(), u.constData(), int(types.size()), attempts[a].data()));
         if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
             if (inTx) simple("RELEASE SAVEPOINT zolv_parse", oracleText);
-            m_prepared.insert(key, name);
+            m_prepared[sql].push_back({types, name});
+            ++m_preparedCount;
             return name;
         }
         const QByteArray state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
