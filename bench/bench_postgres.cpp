@@ -4,9 +4,10 @@
 //    translation, prepared statements, binds by name, fields read as text)
 //    and, translated once beforehand, through PQexecPrepared doing the same
 //    work; counter "ratio" = layer / raw (target: at most 1.2);
-//  - BM_FirstTreeVsRaw: the main window's first tree on a 100,000-point
-//    installation (1,000 substations) through the data module, against its
-//    raw statements on libpq; counter "ratio" (target: at most 1.5).
+//  - BM_FirstTreeVsRaw: the main window's first tree on the 100,000-point
+//    demo installation (scale 100: 100 organisations, 1,000 substations)
+//    through the data module, against its raw statements on libpq; counter
+//    "ratio" (target: at most 1.5).
 //
 // The server: ZOLV_BENCH_PG (a libpq connection string without dbname) or
 // else a throwaway cluster started here with tools/pgcluster.sh.
@@ -16,6 +17,7 @@
 //   QT_QPA_PLATFORM=offscreen ./build-bench/bench/bench_postgres
 
 #include "app/oraclebase.h"
+#include "demo/demo.h"
 #include "platform/db/db.h"
 #include "schema/schema.h"
 #include "server/routines.h"
@@ -33,6 +35,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -239,31 +242,44 @@ Corpus &corpusFixture()
     return *c;
 }
 
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
 // Layer and raw alternate in one loop, so both see the same machine load.
 void BM_CorpusLayerVsRaw(benchmark::State &state)
 {
     Corpus &f = corpusFixture();
-    double layer = 0, raw = 0;
+    double layer = 0, raw = 0, layerCpu = 0, rawCpu = 0;
     QElapsedTimer t;
     for (auto _ : state) {
+        const double c0 = threadCpuNs();
         t.start();
         benchmark::DoNotOptimize(f.runLayer());
         const qint64 a = t.nsecsElapsed();
+        const double c1 = threadCpuNs();
         benchmark::DoNotOptimize(f.runRaw());
         const qint64 b = t.nsecsElapsed();
+        const double c2 = threadCpuNs();
         layer += double(a);
         raw += double(b - a);
+        layerCpu += c1 - c0;
+        rawCpu += c2 - c1;
     }
     state.counters["ratio"] = raw > 0 ? layer / raw : 0;
+    // where the difference lies: the client's own work per run, in microseconds
+    state.counters["layer_cpu_us"] = benchmark::Counter(layerCpu / 1000, benchmark::Counter::kAvgIterations);
+    state.counters["raw_cpu_us"] = benchmark::Counter(rawCpu / 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CorpusLayerVsRaw)->MinTime(3.0);
 
 // ---------------------------------------------------------------- first tree
 
-constexpr int kDivisions = 20;
+constexpr int kScale = 100;   // the demo installation of 100,000 points
 constexpr int kCps = 1000;
-constexpr int kPointsPerCp = 100;
-constexpr int kSignalsPerCp = 300;
 
 struct BigDb {
     QTemporaryDir dir;
@@ -275,36 +291,20 @@ struct BigDb {
 
     BigDb()
     {
+        // what "zolvdb demo --scale 100" writes
         name = freshDatabase(QStringLiteral("zolv_bench_tree"));
         {
             db::Session s;
             s.logonDatabase = name;
             s.logOn();
             schema::createSchema(s);
+            demo::Options options;
+            options.scale = kScale;
+            demo::buildDemo(s, options);
+            PGconn *c = rawConnection(name);
+            PQclear(PQexec(c, "ANALYZE"));
+            PQfinish(c);
         }
-        // bulk rows in PostgreSQL's own text
-        PGconn *c = rawConnection(name);
-        const QString fill = QStringLiteral(
-            "INSERT INTO name_division (division, name) SELECT lpad(i::text, 3, '0'), 'Организация ' || i FROM generate_series(0, %1) i;"
-            "INSERT INTO name_cp (cp, name, division) SELECT lpad(i::text, 3, '0'), 'Подстанция ' || i, lpad((i % %2)::text, 3, '0') "
-            "FROM generate_series(0, %3) i;"
-            "INSERT INTO c_points (id_point, name, cp, num_) SELECT i + 1, 'Точка учета ' || i, lpad((i / %4)::text, 3, '0'), i "
-            "FROM generate_series(0, %5) i;"
-            "INSERT INTO main (tma, name, cp, kind) SELECT '22' || lpad((i / %6)::text, 3, '0') || lpad((i % %6)::text, 3, '0'), "
-            "'Сигнал ' || i, lpad((i / %6)::text, 3, '0'), 195 FROM generate_series(0, %7) i;"
-            "ANALYZE;")
-                                 .arg(kDivisions - 1)
-                                 .arg(kDivisions)
-                                 .arg(kCps - 1)
-                                 .arg(kPointsPerCp)
-                                 .arg(kCps * kPointsPerCp - 1)
-                                 .arg(kSignalsPerCp)
-                                 .arg(kCps * kSignalsPerCp - 1);
-        PGresult *r = PQexec(c, fill.toUtf8().constData());
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-            qFatal("fill: %s", PQresultErrorMessage(r));
-        PQclear(r);
-        PQfinish(c);
 
         QFile ini(QDir(dir.path()).filePath(QStringLiteral("vexu.ini")));
         ini.open(QIODevice::WriteOnly);
@@ -354,22 +354,29 @@ BigDb &big()
 void BM_FirstTreeVsRaw(benchmark::State &state)
 {
     BigDb &b = big();
-    double tree = 0, raw = 0;
+    double tree = 0, raw = 0, treeCpu = 0, rawCpu = 0;
     QElapsedTimer t;
     for (auto _ : state) {
+        const double c0 = threadCpuNs();
         t.start();
         const int cpsInTree = b.firstTree();
         const qint64 a = t.nsecsElapsed();
+        const double c1 = threadCpuNs();
         const int cpsRaw = b.rawTopLevel();
         const qint64 c = t.nsecsElapsed();
+        const double c2 = threadCpuNs();
         if (cpsInTree != kCps || cpsRaw != kCps) {
             state.SkipWithError("tree incomplete");
             break;
         }
         tree += double(a);
         raw += double(c - a);
+        treeCpu += c1 - c0;
+        rawCpu += c2 - c1;
     }
     state.counters["ratio"] = raw > 0 ? tree / raw : 0;
+    state.counters["tree_cpu_us"] = benchmark::Counter(treeCpu / 1000, benchmark::Counter::kAvgIterations);
+    state.counters["raw_cpu_us"] = benchmark::Counter(rawCpu / 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstTreeVsRaw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

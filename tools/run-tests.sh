@@ -3,7 +3,9 @@
 # and runs every test under CTest, offscreen. Two throwaway PostgreSQL
 # servers (main and reserve) are started in a temporary directory, so the
 # database-facing tests also run on PostgreSQL (CTest names ending in
-# ".pg"); they are stopped at the end.
+# ".pg"); they are stopped at the end. Arguments go to ctest: the five-minute
+# run of two polling servers and two clients on one server carries the label
+# "concurrency" (bash tools/run-tests.sh -LE concurrency leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

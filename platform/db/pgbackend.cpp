@@ -386,13 +386,15 @@ private:
         if (!m_prepared.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
             Result r(PQexec(m_conn, "DEALLOCATE ALL"));
             m_prepared.clear();
+            m_preparedCount = 0;
         }
     }
     QByteArray prepared(const QString &sql, const QStringList &params, const std::vector<const BindValue *> &values,
                         const QString &oracleText);
     Result run(const QString &sql, const QStringList &params, const std::vector<BindValue> &binds, const QString &oracleText,
                bool write = false);
-    Result runGuarded(const QByteArray &name, const std::vector<const char *> &values, bool beginFirst,
+    Result runGuarded(const QByteArray &name, const std::vector<const char *> &values, const int *lengths, const int *formats,
+                      bool beginFirst,
                       const QString &oracleText);
     QVariantList evaluate(const QString &argsSql, const QStringList &params, const std::vector<BindValue> &binds,
                           const QString &oracleText);
@@ -401,7 +403,14 @@ private:
     Session *m_session;
     PGconn *m_conn;
     QHash<QString, std::shared_ptr<const dialect::Translation>> m_translations;
-    QHash<QString, QByteArray> m_prepared;   // translated text + parameter types -> statement name
+    // translated text -> its prepared statements, one per set of parameter
+    // types (looked up without building a key: this runs for every statement)
+    struct PreparedStatement {
+        std::vector<Oid> types;
+        QByteArray name;
+    };
+    QHash<QString, std::vector<PreparedStatement>> m_prepared;
+    int m_preparedCount = 0;
     int m_nextName = 0;
     QHash<QString, QHash<QString, QString>> m_tables;
     std::optional<QSet<QString>> m_allColumns;
@@ -499,17 +508,16 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
                                const QString &oracleText)
 {
     std::vector<Oid> types(size_t(params.size()), 0);
-    QString key = sql;
-    key += QChar(1);
-    for (size_t i = 0; i < types.size(); ++i) {
+    for (size_t i = 0; i < types.size(); ++i)
         types[i] = values[i] ? paramType(values[i]->type) : 0;
-        key += QString::number(types[i]) + QLatin1Char(',');
-    }
-    if (const auto f = m_prepared.constFind(key); f != m_prepared.cend())
-        return f.value();
-    if (m_prepared.size() > 2000 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+    if (const auto f = m_prepared.constFind(sql); f != m_prepared.cend())
+        for (const PreparedStatement &p : f.value())
+            if (p.types == types)
+                return p.name;
+    if (m_preparedCount > 2000 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
         Result r(PQexec(m_conn, "DEALLOCATE ALL"));
         m_prepared.clear();
+        m_preparedCount = 0;
     }
     const QByteArray name = "zolv_" + QByteArray::number(++m_nextName);
     const QByteArray u = sql.toUtf8();
@@ -533,7 +541,8 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
         Result r(PQprepare(m_conn, name.constData(), u.constData(), int(types.size()), attempts[a].data()));
         if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
             if (inTx) simple("RELEASE SAVEPOINT zolv_parse", oracleText);
-            m_prepared.insert(key, name);
+            m_prepared[sql].push_back({types, name});
+            ++m_preparedCount;
             return name;
         }
         const QByteArray state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
@@ -553,7 +562,8 @@ QByteArray PgBackend::prepared(const QString &sql, const QStringList &params, co
 // failure undoes only its own work, as in Oracle, instead of ending the
 // transaction. The savepoint, the statement and its release (and the BEGIN
 // of the first write) travel in one pipeline: one round trip.
-Result PgBackend::runGuarded(const QByteArray &name, const std::vector<const char *> &values, bool beginFirst,
+Result PgBackend::runGuarded(const QByteArray &name, const std::vector<const char *> &values, const int *lengths,
+                             const int *formats, bool beginFirst,
                              const QString &oracleText)
 {
     auto lost = [&] {
@@ -566,7 +576,7 @@ Result PgBackend::runGuarded(const QByteArray &name, const std::vector<const cha
     bool ok = true;
     if (beginFirst) { ok = ok && PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0); ++sent; }
     ok = ok && PQsendQueryParams(m_conn, "SAVEPOINT zolv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    ok = ok && PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+    ok = ok && PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.data(), lengths, formats, 0);
     ok = ok && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT zolv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
     sent += 3;
     ok = ok && PQpipelineSync(m_conn);
@@ -613,14 +623,31 @@ Result PgBackend::run(const QString &sql, const QStringList &params, const std::
     std::vector<std::optional<QByteArray>> texts;
     texts.reserve(values.size());
     for (const BindValue *b : values) texts.push_back(paramText(*b, oracleText));
+    // Bytes (a sound, a picture) go as they are, in binary form: as text
+    // they would end at their first zero byte.
+    std::vector<int> lengths, formats;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!values[i] || values[i]->type != VarType::String || values[i]->value.typeId() != QMetaType::QByteArray)
+            continue;
+        if (formats.empty()) {
+            lengths.assign(values.size(), 0);
+            formats.assign(values.size(), 0);
+        }
+        const QByteArray bytes = values[i]->value.toByteArray();
+        texts[i] = bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
+        lengths[i] = int(bytes.size());
+        formats[i] = 1;
+    }
+    const int *lengthsPtr = formats.empty() ? nullptr : lengths.data();
+    const int *formatsPtr = formats.empty() ? nullptr : formats.data();
     std::vector<const char *> ptrs;
     ptrs.reserve(texts.size());
     for (const auto &t : texts) ptrs.push_back(t ? t->constData() : nullptr);
     const QByteArray name = prepared(sql, params, values, oracleText);
     const PGTransactionStatusType st = PQtransactionStatus(m_conn);
     if (st == PQTRANS_INTRANS || (write && st == PQTRANS_IDLE))
-        return runGuarded(name, ptrs, st == PQTRANS_IDLE, oracleText);
-    Result r(PQexecPrepared(m_conn, name.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0));
+        return runGuarded(name, ptrs, lengthsPtr, formatsPtr, st == PQTRANS_IDLE, oracleText);
+    Result r(PQexecPrepared(m_conn, name.constData(), int(ptrs.size()), ptrs.data(), lengthsPtr, formatsPtr, 0));
     const ExecStatusType s = PQresultStatus(r.get());
     if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
         const QByteArray state = r ? QByteArray(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QByteArray();
@@ -628,7 +655,7 @@ Result PgBackend::run(const QString &sql, const QStringList &params, const std::
             // a table changed under a cached plan: prepare it again once
             schemaChanged();
             const QByteArray again = prepared(sql, params, values, oracleText);
-            r.reset(PQexecPrepared(m_conn, again.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0));
+            r.reset(PQexecPrepared(m_conn, again.constData(), int(ptrs.size()), ptrs.data(), lengthsPtr, formatsPtr, 0));
             const ExecStatusType s2 = PQresultStatus(r.get());
             if (s2 == PGRES_TUPLES_OK || s2 == PGRES_COMMAND_OK) return r;
         }

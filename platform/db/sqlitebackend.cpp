@@ -279,7 +279,9 @@ void SqliteCursor::bufferRest()
             c.type = sqlite3_column_type(st, i);
             if (c.type == SQLITE_INTEGER) c.i = sqlite3_column_int64(st, i);
             else if (c.type == SQLITE_FLOAT) c.d = sqlite3_column_double(st, i);
-            else if (c.type != SQLITE_NULL) {
+            else if (c.type == SQLITE_BLOB) {
+                c.t = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+            } else if (c.type != SQLITE_NULL) {
                 c.type = SQLITE_TEXT;
                 c.t = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
             }
@@ -315,6 +317,12 @@ QVariant SqliteCursor::value(int i) const
     case SQLITE_FLOAT:
         if (m_dateCols[size_t(i)]) return fromDayNumber(dbl(i));
         return QVariant(dbl(i));
+    case SQLITE_BLOB: {
+        // bytes as stored (a sound, a picture)
+        if (m_buffered) return m_row[size_t(i)].t;
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_blob(m_entry->stmt, i));
+        return QByteArray(p, sqlite3_column_bytes(m_entry->stmt, i));
+    }
     default: return text(i);
     }
 }
@@ -650,6 +658,14 @@ void SqliteBackend::bind(StmtEntry *e, const std::vector<BindValue> &binds, cons
             break;
         }
         case VarType::String: {
+            if (v.typeId() == QMetaType::QByteArray) {
+                // bytes (a sound, a picture) as they are: as text, bytes that
+                // are not UTF-8 would be replaced
+                const QByteArray b = v.toByteArray();
+                if (b.isEmpty()) sqlite3_bind_null(st, idx);
+                else sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
             QString s;
             if (v.typeId() == QMetaType::Double) s = formatNumber(v.toDouble());
             else s = v.toString();

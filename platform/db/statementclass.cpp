@@ -219,8 +219,42 @@ bool routineOnlyReads(const QString &name)
     return false;
 }
 
+// SELECT or WITH as the first word (after blanks, comments and opening
+// parentheses): a read, known without reading the rest of the statement.
+bool startsWithQuery(const QString &t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = t[i];
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && t[i + 1] == QLatin1Char('-')) {
+            while (i < n && t[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && t[i + 1] == QLatin1Char('*')) {
+            const qsizetype e = t.indexOf(QLatin1String("*/"), i + 2);
+            if (e < 0)
+                return false;
+            i = e + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype e = i;
+    while (e < n && identChar(t[e]))
+        ++e;
+    if (i == n || !identStart(t[i]) || (e < n && t[e] == QLatin1Char('"')))
+        return false;
+    const QStringView word = QStringView(t).mid(i, e - i);
+    return word.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0
+           || word.compare(QLatin1String("WITH"), Qt::CaseInsensitive) == 0;
+}
+
 bool isReadingStatement(const QString &oracleText)
 {
+    if (startsWithQuery(oracleText))
+        return true;
     const std::vector<Token> t = tokenize(oracleText);
     size_t i = 0;
     while (isPunct(t, i, "("))

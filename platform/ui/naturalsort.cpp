@@ -5,6 +5,7 @@
 #include <QtWidgets/QTreeWidgetItem>
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -36,9 +37,28 @@ void sortNaturally(QStringList &names)
 
 void sortNaturally(QList<QTreeWidgetItem *> &items, int column)
 {
-    std::stable_sort(items.begin(), items.end(), [column](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        return naturalLess(a->text(column), b->text(column));
+    // The collation key of each text once, instead of the collator's work
+    // (and the item's text) at every comparison: a tree level of a thousand
+    // names sorts in a fraction of the time.
+    struct Entry {
+        QCollatorSortKey key;
+        QString text;
+        QTreeWidgetItem *item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(items.size()));
+    const QCollator &c = collator();
+    for (QTreeWidgetItem *item : std::as_const(items)) {
+        QString text = item->text(column);
+        QCollatorSortKey key = c.sortKey(text);
+        entries.push_back({std::move(key), std::move(text), item});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        const int r = a.key.compare(b.key);
+        return r != 0 ? r < 0 : QString::compare(a.text, b.text) < 0;
     });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = entries[size_t(i)].item;
 }
 
 } // namespace ui

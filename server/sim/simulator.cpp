@@ -136,7 +136,7 @@ template <typename F> bool PollingSimulator::guarded(const QString &what, F &&wo
     // A deadlock or a serialization failure rolls the whole unit back on a
     // server with row locks: the unit runs again (a few times), unless one
     // of its batches is already committed; then its rest is redone at the
-    // next step, as after any error.
+    // next pass.
     for (int attempt = 1;; ++attempt) {
         if (m_stopping)
             return false;
@@ -164,6 +164,13 @@ template <typename F> bool PollingSimulator::guarded(const QString &what, F &&wo
                 ++m_stats.conflictsRetried;
                 log(what + QStringLiteral(": ") + e.message + QStringLiteral(" (run again)"));
                 continue;
+            }
+            if (conflict && m_batches != batchesBefore) {
+                // the batches before it are kept; the rest is idempotent work
+                // that the next pass does from where they ended
+                ++m_stats.conflictsRetried;
+                log(what + QStringLiteral(": ") + e.message + QStringLiteral(" (the rest run again at the next pass)"));
+                return false;
             }
             ++m_stats.errors;
             log(what + QStringLiteral(": ") + e.message);

@@ -305,6 +305,39 @@ private Q_SLOTS:
         QTest::newRow("null") << "NULL" << "";
     }
 
+    // Bytes bound as a variable (a sound, a picture) are stored whole, zero
+    // bytes included, inside a transaction and outside one, and read back.
+    void bytesStayWhole()
+    {
+        db::Session s;
+        logOn(s, newDatabase());
+        exec(s, QStringLiteral("CREATE TABLE B (ID NUMBER(10), DATA BLOB)"));
+        const QByteArray bytes = QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(300, '\0') + QByteArray("\\x\xff'", 4);
+        db::Query q(&s);
+        q.setSql(QStringLiteral("INSERT INTO B (ID, DATA) VALUES (:ID, :DATA)"));
+        q.declareVariable(QStringLiteral("ID"), db::VarType::Integer);
+        q.declareVariable(QStringLiteral("DATA"), db::VarType::String);
+        q.setVariable(QStringLiteral("ID"), 1);
+        q.setVariable(QStringLiteral("DATA"), bytes);
+        q.execute();
+        s.commit();
+        q.setSql(QStringLiteral("UPDATE B SET DATA = :DATA WHERE ID = :ID"));
+        q.setVariable(QStringLiteral("DATA"), QByteArray(bytes + bytes));
+        q.execute();   // in the transaction the update opened
+        q.setSql(QStringLiteral("INSERT INTO B (ID, DATA) VALUES (:ID, :DATA)"));
+        q.setVariable(QStringLiteral("ID"), 2);
+        q.setVariable(QStringLiteral("DATA"), bytes);
+        q.execute();
+        s.commit();
+        db::Query r(&s);
+        r.setSql(QStringLiteral("SELECT DATA FROM B ORDER BY ID"));
+        r.execute();
+        QVERIFY(!r.eof());
+        QCOMPARE(r.field(0).toByteArray(), QByteArray(bytes + bytes));
+        r.next();
+        QCOMPARE(r.field(0).toByteArray(), bytes);
+    }
+
     void numberAndDateTexts()
     {
         QFETCH(QString, expr);

@@ -68,6 +68,14 @@ struct ClientResult {
 
 constexpr int kRequestLimitMs = 20000;
 
+// QtTest's watchdog ends a test function after five minutes; this one may
+// run an hour and more.
+[[maybe_unused]] const bool g_watchdogSet = [] {
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "4500000");
+    return true;
+}();
+
 class Client {
 public:
     Client(int number, const QString &database, const QStringList &counters, const QString &handTma,
@@ -405,7 +413,7 @@ private Q_SLOTS:
             QString stats;
             for (const QString &l : lines) {
                 if (l.contains(QLatin1String("ORA-"))) {
-                    QVERIFY2(l.endsWith(QLatin1String("(run again)")), qPrintable(l));
+                    QVERIFY2(l.contains(QLatin1String(" run again")), qPrintable(l));
                     ++serverConflicts;
                 }
                 if (l.contains(QLatin1String("stats:")))

@@ -1,6 +1,7 @@
 #include "allornothing.h"
 
 #include "structuredb.h"
+#include "testserver.h"
 
 #include "app/oraclebase.h"
 #include "app/temptmp.h"
@@ -41,7 +42,7 @@ QStringList readRows(db::Session &session, const QString &sql)
 
 } // namespace
 
-MirroredDb::MirroredDb()
+MirroredDb::MirroredDb() : reserveDb(testserver::Server::Reserve)
 {
     if (!mainDb.isValid() || !reserveDb.isValid())
         return;
@@ -49,8 +50,11 @@ MirroredDb::MirroredDb()
     setServerRow(reserveDb, "1, 0, 0");
     QFile ini(QDir(mainDb.directory()).filePath(QStringLiteral("vexu.ini")));
     if (ini.open(QIODevice::WriteOnly)) {
-        ini.write(QStringLiteral("[Mode]\r\nN_Server=2\r\n[Alias]\r\nSERVER_NAME=sqlite:%1\r\n[Alias_1]\r\nSERVER_NAME=sqlite:%2\r\n")
-                      .arg(mainDb.fileName(), reserveDb.fileName())
+        // on PostgreSQL the main and the reserve database live on two servers
+        const bool pg = testserver::postgres();
+        ini.write(QStringLiteral("[Mode]\r\nN_Server=2\r\n[Alias]\r\nSERVER_NAME=%1\r\n[Alias_1]\r\nSERVER_NAME=%2\r\n")
+                      .arg(pg ? mainDb.logonDatabase() : QStringLiteral("sqlite:") + mainDb.fileName(),
+                           pg ? reserveDb.logonDatabase() : QStringLiteral("sqlite:") + reserveDb.fileName())
                       .toUtf8());
     }
     ini.close();

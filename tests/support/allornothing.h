@@ -60,7 +60,7 @@ public:
     QString error() const;
 
     TestDb mainDb;
-    TestDb reserveDb;
+    TestDb reserveDb;   // on PostgreSQL: on the reserve server
     std::unique_ptr<TFOracleBase> base;
 
     db::Session &mainSession();

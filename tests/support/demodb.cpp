@@ -4,6 +4,7 @@
 #include "app/temptmp.h"
 #include "demo/demo.h"
 #include "testdb.h"
+#include "testserver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,6 +15,7 @@ struct DemoTemplate
 {
     QTemporaryDir dir;
     QString error;
+    QString database[2];   // PostgreSQL: the template database on the main and on the reserve server
     QString path() const { return QDir(dir.path()).filePath(QStringLiteral("demo.db")); }
 };
 
@@ -21,20 +23,25 @@ const DemoTemplate &demoTemplate()
 {
     static const std::unique_ptr<DemoTemplate> tmpl = [] {
         auto t = std::make_unique<DemoTemplate>();
-        TestDb db;
-        if (!db.isValid()) {
-            t->error = db.errorString();
-            return t;
+        const bool pg = testserver::postgres();
+        for (int k = 0; k < (pg ? 2 : 1); ++k) {
+            TestDb db(k == 0 ? testserver::Server::Main : testserver::Server::Reserve);
+            if (!db.isValid()) {
+                t->error = db.errorString();
+                return t;
+            }
+            try {
+                demo::buildDemo(db.session(), {});
+                db.session().logOff();
+            } catch (const db::DbError &e) {
+                t->error = e.message + QStringLiteral("\n") + e.statement;
+                return t;
+            }
+            if (pg)
+                t->database[k] = testserver::databaseOf(db.logonDatabase());
+            else if (!QFile::copy(db.fileName(), t->path()))
+                t->error = QStringLiteral("cannot copy the demo database");
         }
-        try {
-            demo::buildDemo(db.session(), {});
-            db.session().logOff();
-        } catch (const db::DbError &e) {
-            t->error = e.message + QStringLiteral("\n") + e.statement;
-            return t;
-        }
-        if (!QFile::copy(db.fileName(), t->path()))
-            t->error = QStringLiteral("cannot copy the demo database");
         return t;
     }();
     return *tmpl;
@@ -69,18 +76,34 @@ DemoDb::DemoDb(bool withReserve)
         return;
     }
     const QDir dir(m_dir.path());
-    for (const QString &name : withReserve ? QStringList{QStringLiteral("main.db"), QStringLiteral("reserve.db")}
-                                           : QStringList{QStringLiteral("main.db")}) {
+    if (testserver::postgres()) {
+        try {
+            m_mainName = testserver::copyDatabase(tmpl.database[0], testserver::Server::Main);
+            if (withReserve)
+                m_reserveName = testserver::copyDatabase(tmpl.database[1], testserver::Server::Reserve);
+        } catch (const db::DbError &e) {
+            m_error = e.message;
+            return;
+        }
+    }
+    for (const QString &name : testserver::postgres() ? QStringList()
+                               : withReserve          ? QStringList{QStringLiteral("main.db"), QStringLiteral("reserve.db")}
+                                                      : QStringList{QStringLiteral("main.db")}) {
         if (!QFile::copy(tmpl.path(), dir.filePath(name))) {
             m_error = QStringLiteral("cannot copy the demo database");
             return;
         }
         QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
     }
-    QString ini = QStringLiteral("[Alias]\r\nSERVER_NAME=main.db\r\n");
+    if (!testserver::postgres()) {
+        m_mainName = QStringLiteral("main.db");
+        if (withReserve)
+            m_reserveName = QStringLiteral("reserve.db");
+    }
+    QString ini = QStringLiteral("[Alias]\r\nSERVER_NAME=%1\r\n").arg(m_mainName);
     if (withReserve)
         ini = QStringLiteral("[Mode]\r\nN_Server=2\r\n") + ini
-              + QStringLiteral("[Alias_1]\r\nSERVER_NAME=reserve.db\r\n");
+              + QStringLiteral("[Alias_1]\r\nSERVER_NAME=%1\r\n").arg(m_reserveName);
     QFile f(dir.filePath(QStringLiteral("vexu.ini")));
     if (f.open(QIODevice::WriteOnly))
         f.write(ini.toUtf8());
@@ -140,7 +163,8 @@ QVariant DemoDb::scalar(const QString &sql)
 QStringList DemoDb::reserveRows(const QString &sql)
 {
     db::Session s;
-    s.logonDatabase = QStringLiteral("sqlite:") + QDir(m_dir.path()).filePath(QStringLiteral("reserve.db"));
+    s.logonDatabase = testserver::postgres() ? m_reserveName
+                                             : QStringLiteral("sqlite:") + QDir(m_dir.path()).filePath(QStringLiteral("reserve.db"));
     s.logOn();
     const QStringList out = readRows(s, sql);
     s.logOff();

@@ -7,7 +7,8 @@
 // server that starts as a copy of the main one and mirroring on, a user
 // with the configuration right, and scripted prompts (questions answered
 // Yes) that record every message. The demo is built once per process and
-// copied for every fixture.
+// copied for every fixture (on PostgreSQL: on the main and the reserve
+// test server).
 
 #include "app/oraclebase.h"
 #include "platform/ui/prompt.h"
@@ -42,4 +43,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_error;
+    QString m_mainName, m_reserveName;   // the servers' logon database names
 };

@@ -22,9 +22,10 @@ struct Template {
     QString path() const { return QDir(dir.path()).filePath(kFileName); }
 };
 
-const Template &schemaTemplate()
+// One template per server: the reserve server's databases are copied on it.
+const Template &schemaTemplate(testserver::Server server = testserver::Server::Main)
 {
-    static const std::unique_ptr<Template> tmpl = [] {
+    auto build = [server] {
         auto t = std::make_unique<Template>();
         if (testserver::postgres()) {
             t->error = testserver::unavailable();
@@ -32,7 +33,7 @@ const Template &schemaTemplate()
                 return t;
             try {
                 db::Session session;
-                session.logonDatabase = testserver::copyDatabase(QStringLiteral("template0"));
+                session.logonDatabase = testserver::copyDatabase(QStringLiteral("template0"), server);
                 t->database = testserver::databaseOf(session.logonDatabase);
                 session.logOn();
                 schema::createSchema(session);
@@ -58,16 +59,25 @@ const Template &schemaTemplate()
             t->error = e.message + QStringLiteral("\n") + e.statement;
         }
         return t;
-    }();
+    };
+    if (server == testserver::Server::Reserve && testserver::postgres()) {
+        static const std::unique_ptr<Template> reserve = build();
+        return *reserve;
+    }
+    static const std::unique_ptr<Template> tmpl = build();
     return *tmpl;
 }
 
 } // namespace
 
-TestDb::TestDb()
+TestDb::TestDb() : TestDb(testserver::Server::Main)
+{
+}
+
+TestDb::TestDb(testserver::Server server)
 {
     server::registerStandIns();
-    const Template &tmpl = schemaTemplate();
+    const Template &tmpl = schemaTemplate(server);
     if (!tmpl.error.isEmpty()) {
         m_error = QStringLiteral("schema template: ") + tmpl.error;
         return;
@@ -75,7 +85,7 @@ TestDb::TestDb()
     if (testserver::postgres()) {
         m_session.baseDirectory = m_dir.path();
         try {
-            m_logon = testserver::copyDatabase(tmpl.database);
+            m_logon = testserver::copyDatabase(tmpl.database, server);
             m_session.logonDatabase = m_logon;
             m_session.logOn();
         } catch (const db::DbError &e) {

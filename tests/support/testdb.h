@@ -44,9 +44,13 @@ QString fixtureError(const Fixture &f)
 
 } // namespace testsupport
 
+namespace testserver { enum class Server; }
+
 class TestDb {
 public:
     TestDb();
+    // PostgreSQL: a database on the given server (SQLite: a file, as TestDb()).
+    explicit TestDb(testserver::Server server);
     ~TestDb();
     TestDb(const TestDb &) = delete;
     TestDb &operator=(const TestDb &) = delete;
