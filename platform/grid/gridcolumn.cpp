@@ -45,7 +45,7 @@ void LookupList::setItems(const QVariantList &keys, const QStringList &names)
 void LookupList::load(db::Session &session)
 {
     m_byKey.clear();
-    if (byKey && !afterLoad) {
+    if (byKey && (!afterLoad || nameByKey)) {
         m_keys.clear();
         m_names.clear();
         m_index.clear();
@@ -121,6 +121,11 @@ QString LookupList::nameOf(const QVariant &key) const
             return *cached;
         QString name;
         try {
+            if (nameByKey) {
+                name = nameByKey(*m_session, key);
+                m_byKey.insert(t, name);
+                return name;
+            }
             db::Query q(m_session);
             q.setSql(QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") LOOKUP_ WHERE LOOKUP_.") + keyField
                      + QStringLiteral(" = :KEY_"));

@@ -44,8 +44,11 @@ public:
     // For lists too long to read whole (a name per device of a large
     // installation): load() reads nothing, a shown row's name is read by
     // its key when first needed, and the whole list only when an editor
-    // asks for it (count, key, name, indexOfKey). Not with afterLoad.
+    // asks for it (count, key, name, indexOfKey). A list with afterLoad
+    // reads by key only through nameByKey, which gives the name shown for a
+    // key as afterLoad would.
     bool byKey = false;
+    std::function<QString(db::Session &, const QVariant &key)> nameByKey;
 
     void load(db::Session &session);   // throws db::DbError
     void close();
