@@ -369,6 +369,9 @@ void TestWinExport::longExportShowsProgressAndCancels()
         if (!progress || !progress->isVisible())
             return;
         seenValue = qMax(seenValue, progress->Indicator->value());
+        const QString shots = qEnvironmentVariable("ZOLV_SHOTS");
+        if (!shots.isEmpty() && !cancel && progress->Indicator->value() >= 500)
+            progress->grab().save(QDir(shots).filePath(QStringLiteral("win_copydata.png")));
         if (cancel && !pressed && progress->Indicator->value() >= 300) {
             pressed = true;
             progress->btCancel->click();
