@@ -5,7 +5,10 @@
 //    organisations and substations;
 //  - expanding a substation of 100 points against its raw statement;
 //  - GenerateTma under a prefix with 999 used serials against one raw read
-//    of those rows.
+//    of those rows;
+//  - GenerateTmaWide over the 300,000 rows of its two-character prefix
+//    against one raw read of those rows (a bitmap of the serials: linear in
+//    the rows, however few serials are left).
 
 #include "app/oraclebase.h"
 #include "platform/db/db.h"
@@ -238,6 +241,35 @@ void GenerateTma999(benchmark::State &state)
         state.SkipWithError(qPrintable(QStringLiteral("unexpected TMA ") + tma));
 }
 BENCHMARK(GenerateTma999)->Unit(benchmark::kMicrosecond);
+
+void RawWideRows(benchmark::State &state)
+{
+    db::Session &s = big().base->ADatabase;
+    for (auto _ : state) {
+        db::Query q(&s);
+        q.setSql(QStringLiteral("SELECT TMA FROM MAIN WHERE TMA LIKE '22%'"));
+        q.execute();
+        int rows = 0;
+        for (; !q.eof(); q.next()) {
+            benchmark::DoNotOptimize(q.fieldAsString(0));
+            ++rows;
+        }
+        if (rows != kCps * kSignalsPerCp)
+            state.SkipWithError("wrong number of rows");
+    }
+}
+BENCHMARK(RawWideRows)->Unit(benchmark::kMillisecond);
+
+void GenerateTmaWide300k(benchmark::State &state)
+{
+    big();
+    QString tma;
+    for (auto _ : state)
+        structure::GenerateTmaWide(QStringLiteral("22"), tma);
+    if (tma != QStringLiteral("22000300"))
+        state.SkipWithError(qPrintable(QStringLiteral("unexpected TMA ") + tma));
+}
+BENCHMARK(GenerateTmaWide300k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

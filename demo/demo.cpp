@@ -42,21 +42,27 @@ private:
     quint64 m_state;
 };
 
-// One prepared insert, reused for every row of its table.
+// One prepared insert, reused for every row of its table; the rows go to the
+// sink as well when there is one.
 class Inserter {
 public:
-    Inserter(db::Session &session, const QString &table, const QList<QPair<QString, VarType>> &columns)
-        : m_query(&session), m_table(table)
+    Inserter(db::Session &session, const QString &table, const QList<QPair<QString, VarType>> &columns,
+             qint64 *total, RowSink *sink)
+        : m_query(&session), m_table(table), m_total(total), m_sink(sink)
     {
         QStringList names, vars;
+        QList<VarType> types;
         for (const auto &c : columns) {
             names << c.first;
             vars << QLatin1Char(':') + c.first;
             m_names << c.first;
+            types << c.second;
             m_query.declareVariable(c.first, c.second);
         }
         m_query.setSql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QLatin1Char(','))
                        + QStringLiteral(") VALUES (") + vars.join(QLatin1Char(',')) + QLatin1Char(')'));
+        if (m_sink)
+            m_sinkStatement = m_sink->prepare(m_query.text(), types);
     }
     void row(const QVariantList &values)
     {
@@ -64,6 +70,9 @@ public:
             m_query.setVariable(m_names.at(i), i < values.size() ? values.at(i) : QVariant());
         m_query.execute();
         ++m_count;
+        ++*m_total;
+        if (m_sink)
+            m_sink->row(m_sinkStatement, values);
     }
     qint64 count() const { return m_count; }
     const QString &table() const { return m_table; }
@@ -73,6 +82,20 @@ private:
     QString m_table;
     QStringList m_names;
     qint64 m_count = 0;
+    qint64 *m_total;
+    RowSink *m_sink;
+    int m_sinkStatement = -1;
+};
+
+// The addresses taken under one class digit and second sign: one bit per
+// six-digit serial, which covers the normal form (substation code + three
+// digits) and the wide form alike. Each substation prefix and the wide form
+// remember where their lowest free serial was, so that allocation stays
+// linear in the number of addresses.
+struct AddressSpace {
+    std::vector<bool> taken = std::vector<bool>(1000000, false);
+    QHash<int, int> nextNormal;   // substation code -> lowest serial that may be free
+    int nextWide = 0;
 };
 
 QVariant null() { return QVariant(); }
@@ -235,7 +258,7 @@ public:
 private:
     Inserter &ins(const QString &table, const QList<QPair<QString, VarType>> &columns)
     {
-        m_inserters.push_back(std::make_unique<Inserter>(m_s, table, columns));
+        m_inserters.push_back(std::make_unique<Inserter>(m_s, table, columns, &m_rows, m_opt.sink));
         return *m_inserters.back();
     }
     void exec(const QString &sql)
@@ -256,7 +279,8 @@ private:
     QString signFor(int kind) const { return m_kindSign.value(kind, QStringLiteral("4")); }
     QString newSignal(const QString &cp, int kind, const QString &name, int idObject, const QString &forced = {},
                       const QString &second = SecondSign);
-    qint64 newDevice(int version, const QString &name, const QString &place, int logType, qint64 linkAddress, int idPo = 0);
+    qint64 newDevice(int version, const QString &name, const QString &place, int logType, qint64 linkAddress, int idPo = 0,
+                     qint64 id = 0);
     qint64 newLink(qint64 idPoint, qint64 idCount, const std::array<double, 5> &factors, const QString &linkTma = {});
     void hardAddress(const QString &tma, sig::AddressProtocol protocol, const sig::AddressFields &fields);
 
@@ -268,7 +292,7 @@ private:
     QHash<int, QString> m_kindSign;                 // NAME_KND.KIND -> first sign of its TMAs
     QHash<int, QString> m_parameterName;            // id -> short name
     QHash<int, int> m_parameterKind;
-    QHash<QString, QStringList> m_tmasByPrefix;     // five-character prefix -> TMAs
+    QHash<QString, AddressSpace> m_spaces;          // class digit + second sign -> addresses taken
     QHash<int, QList<qint64>> m_commandsOfVersion;  // version -> command ids
     QHash<int, int> m_versionRealType;
     QHash<int, QString> m_versionShortName;
@@ -277,7 +301,10 @@ private:
     qint64 m_nextCount = 1, m_nextPoint = 1, m_nextPc = 1, m_nextPort = 1, m_nextQpPort = 1;
     qint64 m_nextCurrentTrans = 1, m_nextVoltageTrans = 1, m_nextObject = 1;
     qint64 m_signals = 0;
+    qint64 m_rows = 0;
     int m_organisations = 0;
+    int m_substations = 0;
+    int m_meteringPoints = 99;   // per substation, besides the telemechanics point
 
     // table inserters, created in run()
     Inserter *iMain = nullptr, *iHard = nullptr, *iTu = nullptr, *iCounts = nullptr, *iPoints = nullptr;
@@ -290,23 +317,35 @@ private:
 
 QString Builder::allocateTma(const QString &sign, const QString &second, const QString &cp)
 {
-    const QString prefix5 = sign + second + cp;
-    QStringList &existing = m_tmasByPrefix[prefix5];
-    std::optional<QString> tma;
-    if (prefix5.size() == 5)
-        tma = sig::lowestFreeNormalTma(prefix5, existing);
-    if (!tma) {
-        // every serial of the prefix taken: the wide form over the whole two-character prefix
-        QStringList all;
-        for (auto it = m_tmasByPrefix.cbegin(); it != m_tmasByPrefix.cend(); ++it)
-            if (it.key().startsWith(sign + second))
-                all += it.value();
-        tma = sig::lowestFreeWideTma(sign + second, all);
-        if (!tma)
-            throw db::DbError(QStringLiteral("no free address left for prefix ") + sign + second);
+    // The client's rule (sig::lowestFreeNormalTma, then sig::lowestFreeWideTma
+    // over the two-character prefix), kept in a bitmap instead of re-reading
+    // the addresses for every new one.
+    const QString prefix2 = sign + second;
+    AddressSpace &space = m_spaces[prefix2];
+    bool numericCp = cp.size() == 3;
+    int code = 0;
+    for (QChar c : cp) {
+        numericCp = numericCp && c >= u'0' && c <= u'9';
+        code = code * 10 + (c.unicode() - u'0');
     }
-    existing << *tma;
-    return *tma;
+    int serial = -1;
+    if (numericCp && prefix2.size() == 2) {
+        int &next = space.nextNormal[code];
+        while (next < 1000 && space.taken[size_t(code * 1000 + next)])
+            ++next;
+        if (next < 1000)
+            serial = code * 1000 + next;
+    }
+    if (serial < 0) {
+        // every serial of the substation taken: the wide form over the whole two-character prefix
+        while (space.nextWide < 1000000 && space.taken[size_t(space.nextWide)])
+            ++space.nextWide;
+        if (space.nextWide >= 1000000)
+            throw db::DbError(QStringLiteral("no free address left for prefix ") + prefix2);
+        serial = space.nextWide;
+    }
+    space.taken[size_t(serial)] = true;
+    return prefix2 + QStringLiteral("%1").arg(serial, 6, 10, QLatin1Char('0'));
 }
 
 QString Builder::newSignal(const QString &cp, int kind, const QString &name, int idObject, const QString &forced,
@@ -365,9 +404,9 @@ void Builder::hardAddress(const QString &tma, sig::AddressProtocol protocol, con
 }
 
 qint64 Builder::newDevice(int version, const QString &name, const QString &place, int logType, qint64 linkAddress,
-                          int idPo)
+                          int idPo, qint64 givenId)
 {
-    const qint64 id = m_nextCount++;
+    const qint64 id = givenId > 0 ? givenId : m_nextCount++;
     const QDateTime installed(QDate(2016 + m_rng.range(0, 7), m_rng.range(1, 12), m_rng.range(1, 28)), QTime(0, 0));
     const bool iec = version == 23 || version == 24 || version == 105 || version == 1041;
     iCounts->row({id, name.left(80), place.left(80), version, m_versionRealType.value(version),
@@ -644,8 +683,7 @@ void Builder::reports()
 
 void Builder::organisations()
 {
-    const int substations = 10 * m_opt.scale;
-    m_organisations = qMax(3, (substations + 9) / 10);
+    m_organisations = qMax(3, (m_substations + 9) / 10);
     Inserter &div = ins(QStringLiteral("NAME_DIVISION"), {{"DIVISION", VarType::String}, {"NAME", VarType::String}});
     const QStringList &names = organisationNames();
     for (int o = 0; o < m_organisations; ++o) {
@@ -731,8 +769,10 @@ void Builder::substation(int s)
     const qint64 tmPoint = m_nextPoint++;
     iPoints->row({tmPoint, QString(QStringLiteral("Телемеханика ") + name), cp, idQp, 0});
     iProfil->row({tmPoint, 3});
+    // Controller cells carry the controller's number in five hex digits: in
+    // a large installation the controllers keep the first numbers.
     const qint64 controller = newDevice(7, QStringLiteral("КТМС-М ") + shortName, QStringLiteral("ОПУ, шкаф ТМ"), 2,
-                                        s + 1, 1);
+                                        s + 1, 1, m_meteringPoints > 99 ? s + 1 : 0);
     const QString controllerLinkTma = newSignal(cp, 905, QStringLiteral("Связь с КТМС-М ") + shortName, 0,
                                                 QStringLiteral("9"), serverDigit);
     newLink(tmPoint, controller, {1, 1, 1, 1, 1}, controllerLinkTma);
@@ -818,7 +858,11 @@ void Builder::substation(int s)
     // metering points
     const QStringList &consumers = consumerNames();
     QList<QString> inputsAPlus, feedersAPlus;
-    for (int p = 1; p <= 99; ++p) {
+    // The operator gives each section of a large substation its own second
+    // sign; a busy substation's sections outgrow their serials.
+    const int section = s % 50 == 7 ? 420 : 399;
+    for (int p = 1; p <= m_meteringPoints; ++p) {
+        const QString second = QString::number(2 + (p - 1) / section);
         QString pointName;
         if (p <= 2)
             pointName = QStringLiteral("Ввод Т-%1 10 кВ").arg(p);
@@ -828,7 +872,7 @@ void Builder::substation(int s)
             pointName = QStringLiteral("Ф-%1 ").arg(p - 4) + consumers.at((s * 7 + p) % consumers.size());
         const qint64 idPoint = m_nextPoint++;
         // the last point of a substation has no polling point
-        iPoints->row({idPoint, pointName, cp, p == 99 ? null() : QVariant(idQp), p});
+        iPoints->row({idPoint, pointName, cp, p == m_meteringPoints ? null() : QVariant(idQp), p});
         iProfil->row({idPoint, p % 3 == 0 ? 2 : 1});
         const int version = kMeterVersions[p % 4];
         const int ctRatio = p <= 2 ? 60 : p <= 4 ? 200 : 40;
@@ -851,7 +895,7 @@ void Builder::substation(int s)
         for (int par : params) {
             const QString tma = newSignal(cp, m_parameterKind.value(par),
                                           pointName.left(60) + QStringLiteral(" ") + m_parameterName.value(par),
-                                          p <= 2 ? int(p == 1 ? bayT1 : bayT2) : int(p % 2 ? bayS1 : bayS2));
+                                          p <= 2 ? int(p == 1 ? bayT1 : bayT2) : int(p % 2 ? bayS1 : bayS2), {}, second);
             iParams->row({idPc, par, tma, QStringLiteral("T")});
             if (par != PAction) {
                 sig::AddressFields f;
@@ -938,8 +982,12 @@ void Builder::substation(int s)
 
 Summary Builder::run()
 {
-    if (m_opt.scale < 1 || m_opt.scale > 100)
-        throw db::DbError(QStringLiteral("the scale must be between 1 and 100"));
+    if (m_opt.scale < 1 || m_opt.scale > MaxScale)
+        throw db::DbError(QStringLiteral("the scale must be between 1 and %1").arg(MaxScale));
+    m_substations = qMin(10 * m_opt.scale, 1000);
+    m_meteringPoints = qMax(100, m_opt.scale) - 1;
+    if (m_meteringPoints > 99)
+        m_nextCount = m_substations + 1;   // 1 .. m_substations: the controllers
     {
         db::Query q(&m_s);
         q.setSql(QStringLiteral("SELECT COUNT(*) N FROM NAME_CP"));
@@ -1046,10 +1094,21 @@ Summary Builder::run()
         exec(QStringLiteral("INSERT INTO ON_LINE (GATE_ID, RETURN_) SELECT '%1', '' FROM DUAL "
                             "WHERE NOT EXISTS (SELECT 1 FROM ON_LINE WHERE GATE_ID = '%1')").arg(SecondServer));
 
-        const int substations = 10 * m_opt.scale;
-        for (int s = 0; s < substations; ++s)
+        qint64 committed = m_rows;
+        for (int s = 0; s < m_substations; ++s) {
             substation(s);
+            if (m_opt.batchRows > 0 && m_rows - committed >= m_opt.batchRows) {
+                m_s.commit();
+                if (m_opt.sink)
+                    m_opt.sink->commit();
+                committed = m_rows;
+            }
+            if (m_opt.progress)
+                m_opt.progress(Progress{s + 1, m_substations, m_rows});
+        }
         m_s.commit();
+        if (m_opt.sink)
+            m_opt.sink->commit();
     } catch (...) {
         try {
             m_s.rollback();
@@ -1071,7 +1130,7 @@ Summary Builder::run()
         sum.rows << qMakePair(t, byTable.value(t));
         sum.totalRows += byTable.value(t);
     }
-    sum.substations = 10 * m_opt.scale;
+    sum.substations = m_substations;
     sum.points = m_nextPoint - 1;
     sum.signalCount = m_signals;
     sum.adminName = DefaultAdminName;

@@ -54,6 +54,7 @@ TFEditCount::TFEditCount(QWidget *parent) : grid::TGridForm(parent)
         QStringLiteral("SELECT C_POINTS.NAME, C_POINTS_COUNTS.ID_COUNT \nFROM C_POINTS_COUNTS,C_POINTS\n"
                        "WHERE C_POINTS_COUNTS.ID_POINT=C_POINTS.ID_POINT"),
         QStringLiteral("ID_COUNT"), QStringLiteral("NAME"));
+    points->byKey = true;   // a name per device: read for the rows shown
     auto versions = std::make_shared<LookupList>(QStringLiteral("select * from c_count_type"),
                                                  QStringLiteral("ID_COUNT_TYPE"), QStringLiteral("NAME"));
     auto types = std::make_shared<LookupList>(QStringLiteral("select * from C_COUNT_REAL_TYPE"),

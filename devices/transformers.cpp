@@ -42,6 +42,26 @@ void showPointSubstations(LookupList &points)
     points.setItems(keys, names);
 }
 
+// The same name for one point, read for a row shown: a large installation
+// has a million points, which the window need not read to open.
+QString pointWithSubstation(db::Session &session, const QVariant &key)
+{
+    db::Query q(&session);
+    q.setSql(QStringLiteral("SELECT NAME, (SELECT NAME FROM NAME_CP WHERE NAME_CP.CP = C_POINTS.CP) CP_NAME\n"
+                            "FROM C_POINTS WHERE ID_POINT = :ID_POINT"));
+    q.declareVariable(QStringLiteral("ID_POINT"), db::VarType::Integer);
+    q.setVariable(QStringLiteral("ID_POINT"), key);
+    q.execute();
+    return q.eof() ? QString() : structure::TFdmzolv::PointDisplayName(q.fieldAsString(0), q.fieldAsString(1));
+}
+
+void readPointsByKey(LookupList &points)
+{
+    points.afterLoad = showPointSubstations;
+    points.byKey = true;
+    points.nameByKey = pointWithSubstation;
+}
+
 QList<Column> transformerColumns(const QString &typeField, std::shared_ptr<LookupList> points,
                                  std::shared_ptr<LookupList> types, std::shared_ptr<LookupList> phases)
 {
@@ -73,7 +93,7 @@ TFTrans_Voltage::TFTrans_Voltage(QWidget *parent) : TTransGridForm(parent)
                QStringLiteral("ID_TRANS_VOLTAGE"));
     auto points = std::make_shared<LookupList>(QStringLiteral("SELECT NAME,  ID_POINT FROM  C_POINTS ORDER BY NUM_"),
                                                QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
-    points->afterLoad = showPointSubstations;
+    readPointsByKey(*points);
     auto types = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_TRANS_VOLTAGE_TYPE ORDER BY NAME"),
                                               QStringLiteral("ID_TRANS_VOLTAGE_TYPE"), QStringLiteral("NAME"));
     auto phases = std::make_shared<LookupList>(QStringLiteral("SELECT * FROM C_PHASE"), QStringLiteral("ID_PHASE"),
@@ -90,7 +110,7 @@ TFTrans_Current::TFTrans_Current(QWidget *parent) : TTransGridForm(parent)
                QStringLiteral("ID_TRANS_CURRENT"));
     auto points = std::make_shared<LookupList>(QStringLiteral("SELECT C_POINTS.NAME,  ID_POINT\nFrom  C_POINTS order by NUM_"),
                                                QStringLiteral("ID_POINT"), QStringLiteral("NAME"));
-    points->afterLoad = showPointSubstations;
+    readPointsByKey(*points);
     auto types = std::make_shared<LookupList>(QStringLiteral("select  *   from C_TRANS_CURRENT_TYPE\n  order by name"),
                                               QStringLiteral("ID_TRANS_CURRENT_TYPE"), QStringLiteral("NAME"));
     auto phases = std::make_shared<LookupList>(QStringLiteral("select * from C_PHASE"), QStringLiteral("ID_PHASE"),

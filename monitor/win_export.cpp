@@ -4,6 +4,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/xlsx/workbook.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -31,9 +33,19 @@ TFcopyData::TFcopyData(QWidget *parent) : QDialog(parent)
     Animate->setAlignment(Qt::AlignCenter);
     Indicator = new QProgressBar(this);
     Indicator->setObjectName(QStringLiteral("Indicator"));
+    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    connect(btCancel, &QPushButton::clicked, this, &TFcopyData::reject);
     layout->addWidget(Animate);
     layout->addWidget(Indicator);
-    resize(320, 90);
+    layout->addWidget(btCancel, 0, Qt::AlignCenter);
+    resize(320, 120);
+}
+
+void TFcopyData::reject()
+{
+    m_cancelled = true;
+    btCancel->setEnabled(false);
 }
 
 void TFcopyData::centreOn(QWidget *list)
@@ -266,7 +278,15 @@ bool ExportListView(QWidget *parent, const ExportList &list, bool visible, bool 
             sheet.setText(cell.row, cell.column, cell.text, style);
         if (progress && cell.row != lastRowDone) {
             lastRowDone = cell.row;
-            progress->Indicator->setValue(cell.row - plan.headerRow - 1);
+            const int done = cell.row - plan.headerRow - 1;
+            progress->Indicator->setValue(done);
+            // the window repaints and its button answers every 100 rows;
+            // a cancelled export writes nothing
+            if (done % 100 == 0) {
+                QCoreApplication::processEvents();
+                if (progress->cancelled())
+                    return false;
+            }
         }
     }
     sheet.outline(xlsx::Range{plan.headerRow, 1, plan.headerRow + plan.rowCount, lastColumn}, xlsx::Border::Medium);

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QProgressBar;
+class QPushButton;
 class QLabel;
 class QTableWidget;
 class QTreeWidget;
@@ -31,8 +32,17 @@ public:
     explicit TFcopyData(QWidget *parent = nullptr);
     QProgressBar *Indicator = nullptr;
     QLabel *Animate = nullptr;     // runs while the window is shown
+    QPushButton *btCancel = nullptr;
+    // The operator asked to stop the export (button or closing the window).
+    bool cancelled() const { return m_cancelled; }
     // Placed at the centre of the exported list.
     void centreOn(QWidget *list);
+
+protected:
+    void reject() override;
+
+private:
+    bool m_cancelled = false;
 };
 
 // The list to export: captions and, per item, the caption and sub-items.

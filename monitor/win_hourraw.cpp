@@ -156,7 +156,9 @@ TFEdit_HourRaw::~TFEdit_HourRaw()
 void TFEdit_HourRaw::FormCreate()
 {
     KeepWindowBounds(this);
-    m_dm->LoadTree(tvPoint, true, false);
+    // The points of a substation are read when it is opened (ExpandLazy),
+    // as in the main window: a large installation opens at once.
+    m_dm->LoadTree(tvPoint, false, false);
     if (tvPoint->topLevelItemCount() > 0)
         tvPoint->topLevelItem(0)->setExpanded(true);
     dtpDay->setDate(QDate::currentDate());

@@ -32,10 +32,146 @@
 
 using namespace monitor;
 
+namespace {
+
+// A list filled when the operator first reaches it (opens it or moves the
+// focus into it): the point filter of a large installation has a million
+// items, which the window does not need to open.
+class FilledOnUseComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> fill;
+
+    void showPopup() override
+    {
+        fillNow();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        fillNow();
+        QComboBox::focusInEvent(e);
+    }
+    void wheelEvent(QWheelEvent *e) override
+    {
+        fillNow();
+        QComboBox::wheelEvent(e);
+    }
+
+private:
+    void fillNow()
+    {
+        if (fill) {
+            const std::function<void()> f = std::move(fill);
+            fill = nullptr;
+            f();
+        }
+    }
+};
+
+} // namespace
+
 namespace monitor {
 
 namespace {
 const char16_t *const kHistoryCaptions[4] = {u"Дата Время", u"Точка учета", u"Ошибка исполнения", u"Команда обмена"};
+}
+
+TLastExchangeModel::TLastExchangeModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+TLastExchangeModel::~TLastExchangeModel() = default;
+
+void TLastExchangeModel::open()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_query.reset();
+    auto q = std::make_unique<TNoteDataSet>();
+    q->setSql(stateLastExchangeSql());
+    try {
+        q->OpenMain();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    m_query = std::move(q);
+    readRows(200);
+    endResetModel();
+}
+
+void TLastExchangeModel::readRows(int count)
+{
+    for (int n = 0; n < count && m_query && !m_query->eof(); ++n) {
+        m_rows.emplace_back(m_query->fieldAsString(1),
+                            m_query->fieldIsNull(0) ? QString() : dateTimeText(m_query->fieldAsDate(0)));
+        m_query->next();
+    }
+    if (m_query && m_query->eof())
+        m_query.reset();
+}
+
+void TLastExchangeModel::fetchAll()
+{
+    while (canFetchMore({}))
+        fetchMore({});
+}
+
+int TLastExchangeModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TLastExchangeModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant TLastExchangeModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const auto &r = m_rows[size_t(index.row())];
+    return index.column() == 0 ? r.first : r.second;
+}
+
+QVariant TLastExchangeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Место расположение устройства")
+                        : QStringLiteral("Время последнего обмена с устройством");
+}
+
+bool TLastExchangeModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_query != nullptr;
+}
+
+void TLastExchangeModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_query)
+        return;
+    std::vector<std::pair<QString, QString>> mine;
+    mine.swap(m_rows);
+    try {
+        readRows(500);
+    } catch (const db::DbError &e) {
+        m_query.reset();
+        m_rows.swap(mine);
+        ShowOraError(e.message, e.statement);
+        return;
+    }
+    std::vector<std::pair<QString, QString>> fresh;
+    fresh.swap(m_rows);
+    m_rows.swap(mine);
+    if (fresh.empty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + fresh.size()) - 1);
+    for (auto &r : fresh)
+        m_rows.push_back(std::move(r));
+    endInsertRows();
 }
 
 TStateHistoryModel::TStateHistoryModel(QObject *parent)
@@ -158,7 +294,7 @@ void TF_State::buildLayout()
     topLay->addWidget(LabelDate);
     topLay->addStretch(1);
 
-    CBObject = new QComboBox(top);
+    CBObject = new FilledOnUseComboBox(top);
     CBObject->setObjectName(QStringLiteral("CBObject"));
     CBObject->setToolTip(QStringLiteral("Выберите к какому объекту относится ТМА"));
     CBObject->setMinimumWidth(220);
@@ -194,10 +330,9 @@ void TF_State::buildLayout()
     sf.setBold(true);
     LabelStatus->setFont(sf);
     gbLay->addWidget(LabelStatus);
-    DBGridLast = new QTableWidget(0, 2, gbCurrent);
+    DBGridLast = new QTableView(gbCurrent);
     DBGridLast->setObjectName(QStringLiteral("DBGridLast"));
-    DBGridLast->setHorizontalHeaderLabels(
-        {QStringLiteral("Место расположение устройства"), QStringLiteral("Время последнего обмена с устройством")});
+    DBGridLast->setModel(m_last);
     DBGridLast->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridLast->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridLast->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -228,6 +363,7 @@ void TF_State::buildLayout()
 void TF_State::FormCreate()
 {
     m_history = new TStateHistoryModel(this);
+    m_last = new TLastExchangeModel(this);
     buildLayout();
     resize(760, 560);
 
@@ -241,8 +377,11 @@ void TF_State::FormCreate()
         m_widthsStored = store.RestoreColumnWidths(DBGridState->horizontalHeader());
     }
 
-    // 5. The point filter, then 6. the history.
-    fillPointFilter();
+    // 5. The point filter (its points are read when the list is first
+    // used), then 6. the history.
+    CBObject->addItem(QStringLiteral("<Все>"), qint64(-1));
+    CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
+    static_cast<FilledOnUseComboBox *>(CBObject)->fill = [this] { fillPointFilter(); };
     connect(CBObject, &QComboBox::currentIndexChanged, this, [this] { CBObjectChange(); });
     UPDateSQL();
 }
@@ -405,20 +544,10 @@ void TF_State::FormActivate()
 
 void TF_State::openLastExchange()
 {
-    DBGridLast->setRowCount(0);
-    TNoteDataSet q;
-    q.setSql(stateLastExchangeSql());
     try {
-        q.OpenMain();
-        for (; !q.eof(); q.next()) {
-            const int row = DBGridLast->rowCount();
-            DBGridLast->insertRow(row);
-            DBGridLast->setItem(row, 0, new QTableWidgetItem(q.fieldAsString(1)));
-            DBGridLast->setItem(row, 1,
-                                new QTableWidgetItem(q.fieldIsNull(0) ? QString() : dateTimeText(q.fieldAsDate(0))));
-        }
+        m_last->open();
     } catch (const db::DbError &e) {
-        ShowOraError(e.message, q.text());
+        ShowOraError(e.message, e.statement.isEmpty() ? stateLastExchangeSql() : e.statement);
     }
     DBGridLast->resizeColumnToContents(0);
     DBGridLast->setColumnWidth(0, std::clamp(DBGridLast->columnWidth(0) + 8, 300, 520));

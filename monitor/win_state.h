@@ -14,6 +14,7 @@
 #include <QtWidgets/QDialog>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -25,8 +26,36 @@ class QTableWidget;
 class QToolButton;
 
 namespace structure { class TF_Calendar; }
+class TNoteDataSet;
 
 namespace monitor {
+
+// The last exchange of every device: "Место расположение устройства",
+// "Время последнего обмена с устройством". Rows are read in batches as the
+// view scrolls to them (a large installation has a million devices).
+class TLastExchangeModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TLastExchangeModel(QObject *parent = nullptr);
+    ~TLastExchangeModel() override;
+
+    // Runs the statement and reads the first batch; errors propagate.
+    void open();
+    void fetchAll();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    void readRows(int count);
+
+    std::unique_ptr<TNoteDataSet> m_query;   // open while rows remain
+    std::vector<std::pair<QString, QString>> m_rows;
+};
 
 // Rows of the exchange history: "Дата Время", "Точка учета",
 // "Ошибка исполнения", "Команда обмена".
@@ -80,7 +109,7 @@ public:
     QTableView *DBGridState = nullptr;
     QGroupBox *gbCurrent = nullptr;
     QLabel *LabelStatus = nullptr;
-    QTableWidget *DBGridLast = nullptr;
+    QTableView *DBGridLast = nullptr;   // rows of TLastExchangeModel
     QStatusBar *StatusBar1 = nullptr;
 
     monitor::TStateHistoryModel *history() const { return m_history; }
@@ -115,6 +144,7 @@ private:
     QDate m_calendarDate;
     monitor::StateRange m_range;
     monitor::TStateHistoryModel *m_history = nullptr;
+    monitor::TLastExchangeModel *m_last = nullptr;
     QString m_historySql;
     structure::TF_Calendar *m_calendar = nullptr;
 };

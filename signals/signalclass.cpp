@@ -154,42 +154,62 @@ QStringList qualityLetterLegend()
             QStringLiteral("К - Связь с КП"), QStringLiteral("С - Связь с аппаратурой"), QStringLiteral("П - Программа обмена")};
 }
 
+SerialMap::SerialMap(const QString &prefix, Form form)
+    : m_prefix(prefix), m_form(form), m_taken(form == Form::Normal ? 1000 : 1000000, false)
+{
+}
+
+void SerialMap::add(const QString &tma)
+{
+    if (!tma.startsWith(m_prefix))
+        return;
+    // the normal form reads characters 6-8 whatever the prefix's length
+    const qsizetype from = m_form == Form::Normal ? 5 : m_prefix.size();
+    qsizetype count = m_form == Form::Normal ? 3 : 6;
+    if (m_form == Form::Wide) {
+        if (tma.size() != from + count)   // equal to a candidate, character for character
+            return;
+    } else {
+        count = qMin(count, tma.size() - from);   // characters 6-8, as many as there are
+        if (count <= 0)
+            return;
+    }
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = tma.at(i);
+        if (c < u'0' || c > u'9')
+            return;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (!m_taken[size_t(value)]) {
+        m_taken[size_t(value)] = true;
+        ++m_used;
+    }
+}
+
+std::optional<QString> SerialMap::lowestFree() const
+{
+    const int width = m_form == Form::Normal ? 3 : 6;
+    for (size_t n = 0; n < m_taken.size(); ++n)
+        if (!m_taken[n])
+            return m_prefix + QStringLiteral("%1").arg(qulonglong(n), width, 10, QLatin1Char('0'));
+    return std::nullopt;
+}
+
 std::optional<QString> lowestFreeNormalTma(const QString &prefix5, const QStringList &existing)
 {
-    std::vector<bool> taken(1000, false);
-    for (const QString &tma : existing) {
-        if (!tma.startsWith(prefix5))
-            continue;
-        const QString serial = tma.mid(5, 3);
-        if (serial.isEmpty())
-            continue;
-        bool digits = true;
-        int value = 0;
-        for (QChar c : serial) {
-            if (c < u'0' || c > u'9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (digits)
-            taken[size_t(value)] = true;
-    }
-    for (int n = 0; n < 1000; ++n)
-        if (!taken[size_t(n)])
-            return prefix5 + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-    return std::nullopt;
+    SerialMap serials(prefix5, SerialMap::Form::Normal);
+    for (const QString &tma : existing)
+        serials.add(tma);
+    return serials.lowestFree();
 }
 
 std::optional<QString> lowestFreeWideTma(const QString &prefix2, const QStringList &existing)
 {
-    const QSet<QString> used(existing.begin(), existing.end());
-    for (int n = 0; n < 1000000; ++n) {
-        const QString candidate = prefix2 + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-        if (!used.contains(candidate))
-            return candidate;
-    }
-    return std::nullopt;
+    SerialMap serials(prefix2, SerialMap::Form::Wide);
+    for (const QString &tma : existing)
+        serials.add(tma);
+    return serials.lowestFree();
 }
 
 } // namespace sig

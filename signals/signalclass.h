@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace sig {
 
@@ -94,6 +95,24 @@ QStringList qualityLetterLegend();
 // not a number block nothing). Wide form: prefix of 2 characters + the
 // lowest six-digit serial not equal to an existing TMA. nullopt when all
 // serials are taken.
+// The serials in use under one prefix, marked row by row in one pass over
+// the rows (one bit per serial), so that choosing the lowest free serial is
+// linear in the rows however few serials are left.
+class SerialMap {
+public:
+    enum class Form { Normal, Wide };
+    SerialMap(const QString &prefix, Form form);
+    void add(const QString &tma);
+    int used() const { return m_used; }
+    std::optional<QString> lowestFree() const;
+
+private:
+    QString m_prefix;
+    Form m_form;
+    std::vector<bool> m_taken;
+    int m_used = 0;
+};
+
 std::optional<QString> lowestFreeNormalTma(const QString &prefix5, const QStringList &existing);
 std::optional<QString> lowestFreeWideTma(const QString &prefix2, const QStringList &existing);
 

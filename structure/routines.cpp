@@ -155,10 +155,10 @@ void GenerateTma(qint64 idParameter, const QString &middle, QString &tma, const 
             q.OpenMain();
             // One pass over the rows: mark the serials in use, then take the
             // lowest free one.
-            QStringList rows;
+            sig::SerialMap serials(tma, sig::SerialMap::Form::Normal);
             for (; !q.eof(); q.next())
-                rows << q.fieldAsString(0);
-            if (const std::optional<QString> free = sig::lowestFreeNormalTma(tma, rows)) {
+                serials.add(q.fieldAsString(0));
+            if (const std::optional<QString> free = serials.lowestFree()) {
                 tma = *free;
                 return;
             }
@@ -178,11 +178,13 @@ void GenerateTmaWide(const QString &prefix, QString &tma)
     q.setVariable(QStringLiteral("PREFIX"), likePrefix(prefix));
     try {
         q.OpenMain();
-        QStringList rows;
+        sig::SerialMap serials(prefix, sig::SerialMap::Form::Wide);
         for (; !q.eof(); q.next())
-            rows << q.fieldAsString(0);
-        if (const std::optional<QString> free = sig::lowestFreeWideTma(prefix, rows))
+            serials.add(q.fieldAsString(0));
+        if (const std::optional<QString> free = serials.lowestFree())
             tma = *free;
+        else
+            ShowOraError(MsgNoFreeTma, QStringLiteral("TMA=") + prefix + QStringLiteral("??????"));
     } catch (const db::DbError &e) {
         ShowOraError(e.message, q.text());
     }

@@ -38,6 +38,8 @@ inline const QString DefaultParameterSign = QStringLiteral("4");
 // Messages.
 inline const QString MsgBadParameterKind = QStringLiteral("Неверный вид параметра! ");
 inline const QString MsgBadTma = QStringLiteral("Неверный логический адрес");
+// Every serial of the wide form is taken (the normal ones were before).
+inline const QString MsgNoFreeTma = QStringLiteral("Нет свободного логического адреса");
 inline const QString MsgUnknownName = QStringLiteral("Нет такой таблицы или поля в схеме базы данных");
 
 // A LIKE pattern matching the values that start with prefix: "%", "_" and
@@ -73,7 +75,10 @@ void GetParameterTypeSign(qint64 idParameter, QString &sign);
 void GenerateTma(qint64 idParameter, const QString &middle, QString &tma, const QString &forcedSign = {});
 
 // prefix + the lowest six-digit serial that no signal uses. When all are
-// taken, tma is left as the prefix (too short, refused by the callers).
+// taken, MsgNoFreeTma is shown and tma is left as the prefix (too short,
+// refused by the callers). Both generators read the rows of their prefix
+// once and mark the serials in a bitmap: linear in those rows however few
+// serials are left.
 void GenerateTmaWide(const QString &prefix, QString &tma);
 
 // The MAIN row of a new parameter signal: KIND 906 for parameter 70, 905

@@ -382,6 +382,14 @@ struct Query::Impl {
     QString lastText;
     QString namesText;                       // the text the bind names were read from
     QStringList names;
+    std::vector<size_t> nameVars;            // index in vars of each of names
+    quint64 varsGeneration = 0;              // changes whenever vars do
+    quint64 nameVarsOf = ~quint64(0);        // varsGeneration when nameVars was built
+    // The text of lines as last joined: the same statement runs again and
+    // again, and a change of lines detaches them from this shared copy.
+    mutable QStringList joinedLines;
+    mutable QString joinedText;
+    mutable bool joined = false;
     bool indexBuilt = false;
 
     void buildIndex()
@@ -407,7 +415,12 @@ struct Query::Impl {
 
     QString composed() const
     {
-        QString t = lines.join(QLatin1Char('\n'));
+        if (!joined || lines.constData() != joinedLines.constData() || lines.size() != joinedLines.size()) {
+            joinedLines = lines;
+            joinedText = lines.join(QLatin1Char('\n'));
+            joined = true;
+        }
+        QString t = joinedText;
         if (substitutions.isEmpty())
             return t;
         const std::vector<BindToken> toks = scanBinds(t);
@@ -480,6 +493,7 @@ void Query::clear()
     close();
     d->lines.clear();
     d->vars.clear();
+    ++d->varsGeneration;
     d->substitutions.clear();
 }
 
@@ -491,11 +505,13 @@ void Query::declareVariable(const QString &name, VarType type)
     }
     const QString n = name.startsWith(QLatin1Char(':')) ? name.mid(1).toUpper() : name.toUpper();
     d->vars.push_back({n, type, QVariant()});
+    ++d->varsGeneration;
 }
 
 void Query::deleteVariables()
 {
     d->vars.clear();
+    ++d->varsGeneration;
 }
 
 void Query::setVariable(const QString &name, const QVariant &value)
@@ -526,13 +542,22 @@ std::vector<BindValue> Query::Impl::collectBinds(const QString &text)
     if (text != namesText) {   // the same text runs again and again
         names = bindVariableNames(text);
         namesText = text;
+        nameVars.clear();
     }
-    binds.reserve(size_t(names.size()));
-    for (const QString &name : std::as_const(names)) {
-        Variable *v = var(name);
-        if (!v)
-            throw DbError(QStringLiteral("ORA-01008: not all variables bound (:%1)").arg(name), text, 1008);
-        binds.push_back({v->name, v->type, v->value});
+    if (nameVars.size() != size_t(names.size()) || nameVarsOf != varsGeneration) {
+        nameVars.clear();
+        for (const QString &name : std::as_const(names)) {
+            Variable *v = var(name);
+            if (!v)
+                throw DbError(QStringLiteral("ORA-01008: not all variables bound (:%1)").arg(name), text, 1008);
+            nameVars.push_back(size_t(v - vars.data()));
+        }
+        nameVarsOf = varsGeneration;
+    }
+    binds.reserve(nameVars.size());
+    for (size_t i : nameVars) {
+        const Variable &v = vars[i];
+        binds.push_back({v.name, v.type, v.value});
     }
     return binds;
 }

@@ -9,6 +9,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -212,9 +213,23 @@ void fTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultNumber(ctx, r);
 }
 
+// 10^n; whole n from a table (every inserted number passes here twice).
+double powerOfTen(double n)
+{
+    static const auto table = [] {
+        std::array<double, 81> t{};
+        for (int i = 0; i < 81; ++i)
+            t[size_t(i)] = std::pow(10.0, double(i - 40));
+        return t;
+    }();
+    if (n == std::trunc(n) && n >= -40 && n <= 40)
+        return table[size_t(int(n) + 40)];
+    return std::pow(10.0, n);
+}
+
 double roundHalfAway(double v, double digits)
 {
-    const double scale = std::pow(10.0, digits);
+    const double scale = powerOfTen(digits);
     const double x = v * scale;
     double r = std::round(x);
     // a value printed as ...5 but stored as ...4999 rounds away from zero like Oracle's decimal NUMBER
@@ -566,12 +581,21 @@ void fAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fNumberColumn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    const auto v = numberOf(ctx, argv[0]);
-    if (!v) return;
     const double precision = sqlite3_value_double(argv[1]);
     const double scale = sqlite3_value_double(argv[2]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && scale >= 0) {
+        // a whole number needs no rounding, only the test of its digits
+        const sqlite3_int64 i = sqlite3_value_int64(argv[0]);
+        if (i > -(sqlite3_int64(1) << 53) && i < (sqlite3_int64(1) << 53)
+            && std::fabs(double(i)) < powerOfTen(precision - scale)) {
+            sqlite3_result_int64(ctx, i);
+            return;
+        }
+    }
+    const auto v = numberOf(ctx, argv[0]);
+    if (!v) return;
     const double r = roundHalfAway(*v, scale);
-    if (std::fabs(r) >= std::pow(10.0, precision - scale)) {
+    if (std::fabs(r) >= powerOfTen(precision - scale)) {
         const QByteArray m = QStringLiteral("ORA-01438: value larger than specified precision allowed for this column (%1)")
                                  .arg(textOf(argv[3])).toUtf8();
         sqlite3_result_error(ctx, m.constData(), int(m.size()));
@@ -584,8 +608,15 @@ void fNumberColumn(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fVarcharColumn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    const QString s = textOf(argv[0]);
     const qint64 max = sqlite3_value_int64(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        // UTF-8 has at least as many bytes as the text has UTF-16 units, so
+        // a text of at most max bytes fits without being decoded
+        const int bytes = sqlite3_value_bytes(argv[0]);
+        if (bytes == 0) { sqlite3_result_null(ctx); return; }   // Oracle: an empty text is NULL
+        if (bytes <= max) { sqlite3_result_value(ctx, argv[0]); return; }
+    }
+    const QString s = textOf(argv[0]);
     if (s.size() > max) {
         const QByteArray m = QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
                                  .arg(textOf(argv[2])).arg(s.size()).arg(max).toUtf8();

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -210,6 +211,19 @@ private:
     bool m_inTx = false;
     std::vector<SqliteCursor *> m_open;
     QHash<QString, std::shared_ptr<const dialect::Translation>> m_translations;
+    // The last translations by the address of their text: a query that runs
+    // the same statement again passes the same shared text, which then needs
+    // no hashing. The kept text holds its address.
+    struct RecentTranslation {
+        QString text;
+        std::shared_ptr<const dialect::Translation> tr;
+    };
+    std::array<RecentTranslation, 64> m_recent;
+    void forgetTranslations()
+    {
+        m_translations.clear();
+        m_recent.fill({});
+    }
     std::unordered_map<QString, std::vector<std::unique_ptr<StmtEntry>>> m_stmts;
     int m_stmtCount = 0;
     QHash<QString, QHash<QString, QString>> m_tables;
@@ -415,7 +429,7 @@ void SqliteBackend::checkSchemaVersion()
         m_schemaVersion = v;
         m_tables.clear();
         m_allColumns.reset();
-        m_translations.clear();
+        forgetTranslations();
     }
 }
 
@@ -423,7 +437,7 @@ void SqliteBackend::schemaChanged()
 {
     m_tables.clear();
     m_allColumns.reset();
-    m_translations.clear();
+    forgetTranslations();
     m_schemaVersion = -1;
 }
 
@@ -464,12 +478,19 @@ bool SqliteBackend::isColumnName(const QString &upperName)
 
 std::shared_ptr<const dialect::Translation> SqliteBackend::translation(const QString &text)
 {
+    RecentTranslation &recent = m_recent[(quintptr(text.constData()) >> 4) % m_recent.size()];
+    if (recent.tr && recent.text.constData() == text.constData() && recent.text.size() == text.size())
+        return recent.tr;
     auto f = m_translations.find(text);
-    if (f != m_translations.end()) return f.value();
+    if (f != m_translations.end()) {
+        recent = {text, f.value()};
+        return f.value();
+    }
     checkSchemaVersion();
     auto tr = std::make_shared<dialect::Translation>(dialect::translate(text, this));
-    if (m_translations.size() > 4000) m_translations.clear();
+    if (m_translations.size() > 4000) forgetTranslations();
     m_translations.insert(text, tr);
+    recent = {text, tr};
     return tr;
 }
 

@@ -44,6 +44,34 @@ void LookupList::setItems(const QVariantList &keys, const QStringList &names)
 
 void LookupList::load(db::Session &session)
 {
+    m_byKey.clear();
+    if (byKey && (!afterLoad || nameByKey)) {
+        m_keys.clear();
+        m_names.clear();
+        m_index.clear();
+        m_session = &session;
+        m_whole = false;
+        m_loaded = true;
+        return;
+    }
+    readWhole(session);
+}
+
+void LookupList::ensureWhole() const
+{
+    if (!byKey || m_whole || !m_session)
+        return;
+    auto *self = const_cast<LookupList *>(this);
+    try {
+        self->readWhole(*m_session);
+    } catch (const db::DbError &) {
+        self->m_whole = true;   // an editor offers what there is; the grid showed the error on opening
+    }
+}
+
+void LookupList::readWhole(db::Session &session)
+{
+    m_whole = true;
     db::Query q(&session);
     q.setSql(sql);
     q.execute();
@@ -64,6 +92,9 @@ void LookupList::load(db::Session &session)
 
 void LookupList::close()
 {
+    m_byKey.clear();
+    m_session = nullptr;
+    m_whole = false;
     m_keys.clear();
     m_names.clear();
     m_index.clear();
@@ -72,6 +103,7 @@ void LookupList::close()
 
 int LookupList::indexOfKey(const QVariant &key) const
 {
+    ensureWhole();
     const QString t = keyText(key);
     if (t.isEmpty())
         return -1;
@@ -80,6 +112,46 @@ int LookupList::indexOfKey(const QVariant &key) const
 
 QString LookupList::nameOf(const QVariant &key) const
 {
+    if (byKey && !m_whole && m_session) {
+        const QString t = keyText(key);
+        if (t.isEmpty())
+            return {};
+        const auto cached = m_byKey.constFind(t);
+        if (cached != m_byKey.cend())
+            return *cached;
+        QString name;
+        try {
+            if (nameByKey) {
+                name = nameByKey(*m_session, key);
+                m_byKey.insert(t, name);
+                return name;
+            }
+            db::Query q(m_session);
+            q.setSql(QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") LOOKUP_ WHERE LOOKUP_.") + keyField
+                     + QStringLiteral(" = :KEY_"));
+            bool number = false;
+            const double d = t.toDouble(&number);
+            if (number && d == std::floor(d) && std::fabs(d) < 9e15) {
+                q.declareVariable(QStringLiteral("KEY_"), db::VarType::Integer);
+                q.setVariable(QStringLiteral("KEY_"), qint64(d));
+            } else if (number) {
+                q.declareVariable(QStringLiteral("KEY_"), db::VarType::Float);
+                q.setVariable(QStringLiteral("KEY_"), d);
+            } else {
+                q.declareVariable(QStringLiteral("KEY_"), db::VarType::String);
+                q.setVariable(QStringLiteral("KEY_"), t);
+            }
+            q.execute();
+            const int n = q.fieldIndex(displayField);
+            // the last of equal keys wins, as in the whole list
+            for (; !q.eof(); q.next())
+                name = n < 0 ? QString() : q.fieldAsString(n);
+        } catch (const db::DbError &) {
+            // shown empty, as a key the list does not hold
+        }
+        m_byKey.insert(t, name);
+        return name;
+    }
     const int i = indexOfKey(key);
     return i < 0 ? QString() : m_names.at(i);
 }

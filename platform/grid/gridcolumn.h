@@ -41,14 +41,22 @@ public:
     // Runs after every load, for names shown differently from how they
     // are stored (the list may call setItems).
     std::function<void(LookupList &)> afterLoad;
+    // For lists too long to read whole (a name per device of a large
+    // installation): load() reads nothing, a shown row's name is read by
+    // its key when first needed, and the whole list only when an editor
+    // asks for it (count, key, name, indexOfKey). A list with afterLoad
+    // reads by key only through nameByKey, which gives the name shown for a
+    // key as afterLoad would.
+    bool byKey = false;
+    std::function<QString(db::Session &, const QVariant &key)> nameByKey;
 
     void load(db::Session &session);   // throws db::DbError
     void close();
     bool isLoaded() const { return m_loaded; }
 
-    int count() const { return int(m_keys.size()); }
-    QVariant key(int i) const { return m_keys.value(i); }
-    QString name(int i) const { return m_names.value(i); }
+    int count() const { ensureWhole(); return int(m_keys.size()); }
+    QVariant key(int i) const { ensureWhole(); return m_keys.value(i); }
+    QString name(int i) const { ensureWhole(); return m_names.value(i); }
     int indexOfKey(const QVariant &key) const;   // -1 when absent
     QString nameOf(const QVariant &key) const;   // empty when absent
     // Fills the list directly (tests, fixed lists).
@@ -57,6 +65,12 @@ public:
     static QString keyText(const QVariant &key);
 
 private:
+    void readWhole(db::Session &session);
+    void ensureWhole() const;
+
+    db::Session *m_session = nullptr;   // byKey: where names are read
+    bool m_whole = false;               // byKey: the whole list was read
+    mutable QHash<QString, QString> m_byKey;   // byKey: names read so far (empty: none)
     QVector<QVariant> m_keys;
     QStringList m_names;
     QHash<QString, int> m_index;

@@ -48,6 +48,11 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // Without TZ the C library looks at the zone file again for every local
+    // time it converts, and these tools convert millions of dates; naming
+    // the same zone file once keeps the zone and drops the file checks.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     QCoreApplication app(argc, argv);

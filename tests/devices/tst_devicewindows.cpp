@@ -141,8 +141,15 @@ void TestDeviceWindows::transformerLookupsAndFlags()
     f.exec("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (1, 'A')");
     f.exec("INSERT INTO C_TRANS_CURRENT_TYPE (ID_TRANS_CURRENT_TYPE, NAME) VALUES (4, 'TT-10')");
     f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, NUM_) VALUES (7, 'Фидер 7', 1)");
+    f.exec("INSERT INTO NAME_CP (CP, NAME) VALUES ('001', 'ПС Северная')");
+    f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, NUM_, CP) VALUES (8, 'Фидер 8', 2, '001')");
+    f.exec("INSERT INTO C_TRANS_CURRENT (ID_TRANS_CURRENT, NAME, ID_POINT, IS_STOLEN) VALUES (90, 'TT-B', 8, 'F')");
     TFTrans_Current w;
     QVERIFY(w.FormActivate());
+    // A point of a substation shows it, read for the row shown alone.
+    const int b = w.model->findRow("ID_TRANS_CURRENT", 90);
+    QVERIFY(b >= 0);
+    QCOMPARE(w.model->index(b, 1).data().toString(), QString("Фидер 8 (ПС Северная)"));
     QVERIFY(w.grid->insertRecord());
     const int row = w.model->editRow();
     QCOMPARE(w.model->value(row, "IS_STOLEN").toString(), QString("F"));
@@ -155,7 +162,7 @@ void TestDeviceWindows::transformerLookupsAndFlags()
     QVERIFY(m.setData(m.index(row, m.columnOfTitle("Дата поверки")), "01.02.2023"));
     QVERIFY(w.grid->postRecord());
     QCOMPARE(f.rows("SELECT NAME, ID_POINT, ID_TRANS_CURRENT_TYPE, ID_PHASE, IS_INSTALLED, IS_STOLEN, DATE_CONTROL "
-                    "FROM C_TRANS_CURRENT"),
+                    "FROM C_TRANS_CURRENT WHERE ID_TRANS_CURRENT <> 90"),
              QStringList{"TT-A|7|4|1|T|F|01.02.2023 00:00:00"});
     QCOMPARE(m.index(row, 1).data().toString(), QString("Фидер 7"));
     QCOMPARE(m.index(row, 2).data().toString(), QString("TT-10"));

@@ -12,6 +12,9 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtCore/QTimer>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 
 using namespace monitor;
@@ -64,6 +67,8 @@ private slots:
     void listOfTableWidget();
     void existingWorkbookOfAnotherRunGetsSheet();
     void folderOpenedOnRequest();
+    void longExportShowsProgressAndCancels_data();
+    void longExportShowsProgressAndCancels();
 
 private:
     QTemporaryDir m_dir;
@@ -330,3 +335,56 @@ void TestWinExport::folderOpenedOnRequest()
 
 QTEST_MAIN(TestWinExport)
 #include "tst_win_export.moc"
+
+void TestWinExport::longExportShowsProgressAndCancels_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("runs to the end") << false;
+    QTest::newRow("cancelled: nothing written") << true;
+}
+
+// A long export shows its progress window with a working cancel button.
+void TestWinExport::longExportShowsProgressAndCancels()
+{
+    QFETCH(bool, cancel);
+    ui::ScriptedPrompts prompts;
+    ui::PromptGuard guard(&prompts);
+    const QString chosen = m_dir.filePath(cancel ? QStringLiteral("отмена.xls") : QStringLiteral("долго.xls"));
+    prompts.inputs << chosen;
+    prompts.answers << ui::Ok;
+    ExportList list;
+    list.captions = {QStringLiteral("N"), QStringLiteral("Значение")};
+    for (int r = 0; r < 1000; ++r) {
+        list.rows << QStringList{QString::number(r), QStringLiteral("строка %1").arg(r)};
+        list.selected << false;
+    }
+    QWidget parent;
+    int seenValue = -1;
+    bool pressed = false;
+    // runs inside the export, when the progress window lets events through
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = parent.findChild<TFcopyData *>();
+        if (!progress || !progress->isVisible())
+            return;
+        seenValue = qMax(seenValue, progress->Indicator->value());
+        const QString shots = qEnvironmentVariable("ZOLV_SHOTS");
+        if (!shots.isEmpty() && !cancel && progress->Indicator->value() >= 500)
+            progress->grab().save(QDir(shots).filePath(QStringLiteral("win_copydata.png")));
+        if (cancel && !pressed && progress->Indicator->value() >= 300) {
+            pressed = true;
+            progress->btCancel->click();
+        }
+    });
+    poll.start();
+    QString written;
+    const bool ok = ExportListView(&parent, list, false, false, true, QString(), QStringLiteral("АСУЭ"), &written);
+    poll.stop();
+    QVERIFY(seenValue >= 100);   // the window was shown and moved on
+    QCOMPARE(ok, !cancel);
+    QCOMPARE(QFileInfo::exists(chosen + QLatin1Char('x')), !cancel);
+    QVERIFY(!parent.findChild<TFcopyData *>());   // closed either way
+    if (cancel)
+        QVERIFY(written.isEmpty());
+}

@@ -172,12 +172,42 @@ private Q_SLOTS:
         QCOMPARE(historyRows(w), QStringList{u("04.03.2024 12:00:00|СЭТ-4ТМ|") + padded("Не співпала контрольна сума.") + u("|Опрос")});
     }
 
+    // A million devices: the last exchanges are read in batches as the view
+    // scrolls, in link order, and all of them can still be reached.
+    void lastExchangeReadInBatches()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        f.exec("INSERT INTO C_COUNTS (ID_COUNT, NAME, ID_COUNT_TYPE, ID_COUNT_REAL_TYPE) "
+               "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1299) "
+               "SELECT i, 'Счетчик ' || i, 1, 2 FROM n");
+        f.exec("INSERT INTO C_POINTS_COUNTS (ID_PC, ID_POINT, ID_COUNT) "
+               "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1299) "
+               "SELECT i, 2, i FROM n");
+        TF_State w(nullptr, kToday);
+        w.show();
+        auto *last = static_cast<monitor::TLastExchangeModel *>(w.DBGridLast->model());
+        QVERIFY(last->rowCount() < 1203);
+        QVERIFY(last->canFetchMore({}));
+        last->fetchAll();
+        QCOMPARE(last->rowCount(), 1203);
+        QCOMPARE(last->index(3, 0).data().toString(), u("Счетчик 100"));
+        QCOMPARE(last->index(1202, 0).data().toString(), u("Счетчик 1299"));
+        QVERIFY(!last->canFetchMore({}));
+        w.hide();
+    }
+
     void pointFilter()
     {
         StructureDb f;
         REQUIRE_DB(f);
         seed(f);
         TF_State w(nullptr, kToday);
+        // the points are read when the list is first opened
+        QCOMPARE(w.CBObject->count(), 1);
+        w.CBObject->showPopup();
+        w.CBObject->hidePopup();
         QStringList items;
         for (int i = 0; i < w.CBObject->count(); ++i)
             items << w.CBObject->itemText(i);
@@ -227,11 +257,12 @@ private Q_SLOTS:
             QCOMPARE(w.LabelStatus->text(), expected);
         }
         // The last exchange of every device, in link order.
-        QCOMPARE(w.DBGridLast->rowCount(), 3);
-        QCOMPARE(w.DBGridLast->item(0, 0)->text(), u("СЭТ-4ТМ"));
-        QCOMPARE(w.DBGridLast->item(0, 1)->text(), u("05.03.2024 10:00:00"));
-        QCOMPARE(w.DBGridLast->item(2, 0)->text(), u("Меркурий"));
-        QCOMPARE(w.DBGridLast->item(2, 1)->text(), QString());
+        const QAbstractItemModel *last = w.DBGridLast->model();
+        QCOMPARE(last->rowCount(), 3);
+        QCOMPARE(last->index(0, 0).data().toString(), u("СЭТ-4ТМ"));
+        QCOMPARE(last->index(0, 1).data().toString(), u("05.03.2024 10:00:00"));
+        QCOMPARE(last->index(2, 0).data().toString(), u("Меркурий"));
+        QCOMPARE(last->index(2, 1).data().toString(), QString());
         w.hide();
 
         // Shown again: the server status is read again.
@@ -257,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.shown.first().icon, ui::Icon::Error);
         // The rest of the window keeps working.
         QCOMPARE(w.history()->rowCount(), 4);
-        QCOMPARE(w.DBGridLast->rowCount(), 3);
+        QCOMPARE(w.DBGridLast->model()->rowCount(), 3);
         w.hide();
     }
 

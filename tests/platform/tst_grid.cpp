@@ -107,6 +107,7 @@ private Q_SLOTS:
     void passwordNeverHandedOut();
     void writePasswordMaskedInDetails();
     void lookupAcceptsListedKeysOnly();
+    void lookupByKeyReadsShownNamesOnly();
     void viewPostsWhenLeavingRow();
     void editorsLeaveEmptyCellsEmpty();
     void navigatorHintsAndStates();
@@ -682,6 +683,32 @@ void TestGrid::headerLevelsAndPrinting()
     QVERIFY(!texts.join(' ').contains("topsecret"));
     QVERIFY(!texts.contains("на чтение"));
     QVERIFY(!texts.contains(MaskedPassword));
+}
+
+// A list read key by key: names of shown keys only, the whole list when an
+// editor asks for it, and a reload forgets what was read.
+void TestGrid::lookupByKeyReadsShownNamesOnly()
+{
+    TestDb db;
+    QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+    for (int i = 1; i <= 5; ++i)
+        db.exec(QStringLiteral("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (%1, 'P%1')").arg(i));
+    LookupList list(QStringLiteral("SELECT * FROM C_PHASE"), QStringLiteral("ID_PHASE"), QStringLiteral("PHASE"));
+    list.byKey = true;
+    list.load(db.session());
+    QVERIFY(list.isLoaded());
+    QCOMPARE(list.nameOf(3), QStringLiteral("P3"));
+    QCOMPARE(list.nameOf(QStringLiteral("4")), QStringLiteral("P4"));   // the key's text finds it too
+    QCOMPARE(list.nameOf(9), QString());                               // absent
+    QCOMPARE(list.nameOf(QVariant()), QString());
+    db.exec("UPDATE C_PHASE SET PHASE = 'changed' WHERE ID_PHASE = 3");
+    QCOMPARE(list.nameOf(3), QStringLiteral("P3"));                     // read once
+    QCOMPARE(list.count(), 5);                                          // the editor's list: all of it
+    QCOMPARE(list.nameOf(3), QStringLiteral("changed"));
+    QCOMPARE(list.indexOfKey(5), 4);
+    list.load(db.session());                                            // a reload reads anew, by key
+    db.exec("UPDATE C_PHASE SET PHASE = 'again' WHERE ID_PHASE = 3");
+    QCOMPARE(list.nameOf(3), QStringLiteral("again"));
 }
 
 QTEST_MAIN(TestGrid)

@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::DbError, demo::buildDemo(other.session(), {}));
         QCOMPARE(count(other, "SELECT COUNT(*) FROM MAIN"), before);
         demo::Options bad;
-        bad.scale = 101;
+        bad.scale = demo::MaxScale + 1;
         TestDb empty;
         QVERIFY_THROWS_EXCEPTION(db::DbError, demo::buildDemo(empty.session(), bad));
         QCOMPARE(count(empty, "SELECT COUNT(*) FROM NAME_CP"), 0);

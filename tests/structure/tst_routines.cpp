@@ -197,18 +197,52 @@ private Q_SLOTS:
         }
     }
 
-    void generateTmaAllSerialsTakenGoesWide()
+    // Near the edge of a substation's serials. Rows are ranges of serials
+    // filled by one statement: prefix, first and last serial (inclusive),
+    // the serial width, and one serial left out of the range (-1: none).
+    void generateTmaNearlyExhausted_data()
     {
+        QTest::addColumn<QStringList>("ranges");   // "prefix,first,last,width,gap"
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("999 used, the free one in the middle")
+            << QStringList{"22001,0,999,3,500"} << "22001500" << "";
+        QTest::newRow("999 used, the free one is the last") << QStringList{"22001,0,998,3,-1"} << "22001999" << "";
+        QTest::newRow("all 1000 used: the wide form")   // "22001000" is not "22000000"
+            << QStringList{"22001,0,999,3,-1"} << "22000000" << "";
+        QTest::newRow("all used, the wide form takes another substation's free serial")
+            << QStringList{"22001,0,999,3,-1", "22000,0,999,3,-1", "22002,0,999,3,7"} << "22002007" << "";
+        QTest::newRow("every address of the prefix taken")
+            << QStringList{"22,0,999999,6,-1"} << "22" << MsgNoFreeTma;
+    }
+    void generateTmaNearlyExhausted()
+    {
+        QFETCH(QStringList, ranges);
+        QFETCH(QString, expected);
+        QFETCH(QString, message);
         StructureDb f;
         REQUIRE_DB(f);
         seedParameters(f);
-        f.exec("INSERT INTO MAIN (TMA, NAME, CP) "
-               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
-               "SELECT '22001' || SUBSTR('00' || i, -3, 3), 's', '001' FROM n");
-        QCOMPARE(f.scalar("SELECT COUNT(*) FROM MAIN").toInt(), 1000);
+        for (const QString &r : ranges) {
+            const QStringList p = r.split(QLatin1Char(','));
+            const QString pad = QString(p[3].toInt() - 1, QLatin1Char('0'));
+            f.exec(QStringLiteral("INSERT INTO MAIN (TMA, NAME, CP) "
+                                  "WITH RECURSIVE n(i) AS (SELECT %2 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+                                  "SELECT '%1' || SUBSTR('%4' || i, -%5, %5), 's', '001' FROM n WHERE i <> %6")
+                       .arg(p[0], p[1], p[2], pad, p[3], p[4]));
+        }
+        ui::ScriptedPrompts prompts;
+        ui::PromptGuard guard(&prompts);
         QString tma;
         GenerateTma(1, "2001", tma);
-        QCOMPARE(tma, QStringLiteral("22000000"));   // "22001000" is not "22000000"
+        QCOMPARE(tma, expected);
+        QCOMPARE(prompts.shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(prompts.shown.first().text, message);
+            QCOMPARE(prompts.shown.first().details, QStringLiteral("TMA=22??????"));
+            // the callers refuse the short address before writing anything
+            QVERIFY(!InsertMainSignal(tma, "s", 1, "001"));
+        }
     }
 
     void insertMainSignal_data()

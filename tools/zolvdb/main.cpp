@@ -131,6 +131,11 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // Without TZ the C library looks at the zone file again for every local
+    // time it converts, and these tools convert millions of dates; naming
+    // the same zone file once keeps the zone and drops the file checks.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     server::registerStandIns();
     QStringList args = app.arguments().mid(1);
