@@ -18,11 +18,15 @@
 
 namespace {
 
+// Opens the nodes on the way, as the operator does (a substation reads its
+// points when it is opened).
 QTreeWidgetItem *findPoint(QTreeWidgetItem *item, qint32 pointId)
 {
     const auto data = structure::nodeData(item);
     if (data && data->kind == structure::NodePoint && data->pointId == pointId)
         return item;
+    if (!data || data->kind != structure::NodePoint)
+        item->setExpanded(true);
     for (int i = 0; i < item->childCount(); ++i)
         if (QTreeWidgetItem *found = findPoint(item->child(i), pointId))
             return found;

@@ -693,7 +693,9 @@ void TestGrid::lookupByKeyReadsShownNamesOnly()
     QVERIFY2(db.isValid(), qPrintable(db.errorString()));
     for (int i = 1; i <= 5; ++i)
         db.exec(QStringLiteral("INSERT INTO C_PHASE (ID_PHASE, PHASE) VALUES (%1, 'P%1')").arg(i));
-    LookupList list(QStringLiteral("SELECT * FROM C_PHASE"), QStringLiteral("ID_PHASE"), QStringLiteral("PHASE"));
+    // Without ORDER BY a server may return an updated row last.
+    LookupList list(QStringLiteral("SELECT * FROM C_PHASE ORDER BY ID_PHASE"), QStringLiteral("ID_PHASE"),
+                    QStringLiteral("PHASE"));
     list.byKey = true;
     list.load(db.session());
     QVERIFY(list.isLoaded());

@@ -413,7 +413,7 @@ private Q_SLOTS:
             QString stats;
             for (const QString &l : lines) {
                 if (l.contains(QLatin1String("ORA-"))) {
-                    QVERIFY2(l.contains(QLatin1String(" run again")), qPrintable(l));
+                    QVERIFY2(l.contains(QLatin1String("run again")), qPrintable(l));
                     ++serverConflicts;
                 }
                 if (l.contains(QLatin1String("stats:")))
