@@ -444,16 +444,30 @@ struct Query::Impl {
             throw DbError(QStringLiteral("No current record"), lastText);
     }
 
+    // The column of a name (case ignored), -1 when none. A few columns are
+    // searched in place; an index is built for wide results only.
+    int findColumn(const QString &name)
+    {
+        const int n = cursor->columnCount();
+        if (n <= 16) {
+            for (int i = 0; i < n; ++i)
+                if (cursor->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        }
+        if (!indexBuilt)
+            buildIndex();
+        return fieldIndex.value(name.toUpper(), -1);
+    }
+
     int indexOf(const QString &name)
     {
         if (!cursor || !cursor->isSelect())
             throw DbError(QStringLiteral("Query is not open"), lastText);
-        if (!indexBuilt)
-            buildIndex();
-        const auto f = fieldIndex.find(name.toUpper());
-        if (f == fieldIndex.end())
+        const int i = findColumn(name);
+        if (i < 0)
             throw DbError(QStringLiteral("Field '%1' does not exist").arg(name), lastText);
-        return f.value();
+        return i;
     }
 };
 
@@ -636,9 +650,7 @@ int Query::fieldIndex(const QString &name) const
 {
     if (!d->cursor || !d->cursor->isSelect())
         return -1;
-    if (!d->indexBuilt)
-        d->buildIndex();
-    return d->fieldIndex.value(name.toUpper(), -1);
+    return d->findColumn(name);
 }
 
 bool Query::fieldIsNull(int index) const

@@ -582,25 +582,34 @@ QString PollingSimulator::archiveTable(const QDate &day, bool create)
     if (!create)
         return QString();
     // Another server may be adding the same day: take the write lock first
-    // (a write starts the transaction), then look again and number the table.
-    exec(m_session, QStringLiteral("UPDATE BASES SET BASE_NUMBER = BASE_NUMBER WHERE 1 = 0"));
-    const QVariant again = scalar(m_session,
-                                  QStringLiteral("SELECT BASE_NUMBER FROM BASES WHERE DATE_BEG <= :D AND DATE_END > :D "
-                                                 "ORDER BY BASE_NUMBER"),
-                                  {{"D", noon}});
-    if (again.isValid() && !again.isNull()) {
-        const QString name = schema::archiveTableName(again.toInt());
-        m_archiveTables.insert(day, name);
-        return name;
-    }
-    int number = scalar(m_session, QStringLiteral("SELECT NVL(MAX(BASE_NUMBER), 0) + 1 N FROM BASES")).toInt();
-    if (number > 999) {
-        // every number used: the oldest table takes the new day
-        number = scalar(m_session, QStringLiteral("SELECT BASE_NUMBER FROM BASES ORDER BY DATE_BEG, BASE_NUMBER")).toInt();
-        exec(m_session, QStringLiteral("DELETE FROM ") + schema::archiveTableName(number));
-        exec(m_session, QStringLiteral("DELETE FROM BASES WHERE BASE_NUMBER = :N"), {{"N", number}});
-        m_archiveTables.clear();
-    } else {
+    // (a write starts the transaction; a server with row locks needs the
+    // table locked until the commit), then look again and number the table.
+    // Creating a table commits (and so gives the lock up): after it the
+    // numbering starts again under the lock, with the table in place.
+    int number = 0;
+    for (int round = 0;; ++round) {
+        if (m_session.backendName() == QLatin1String("postgres"))
+            exec(m_session, QStringLiteral("LOCK TABLE BASES IN EXCLUSIVE MODE"));
+        else
+            exec(m_session, QStringLiteral("UPDATE BASES SET BASE_NUMBER = BASE_NUMBER WHERE 1 = 0"));
+        const QVariant again = scalar(m_session,
+                                      QStringLiteral("SELECT BASE_NUMBER FROM BASES WHERE DATE_BEG <= :D AND DATE_END > :D "
+                                                     "ORDER BY BASE_NUMBER"),
+                                      {{"D", noon}});
+        if (again.isValid() && !again.isNull()) {
+            const QString name = schema::archiveTableName(again.toInt());
+            m_archiveTables.insert(day, name);
+            return name;
+        }
+        number = scalar(m_session, QStringLiteral("SELECT NVL(MAX(BASE_NUMBER), 0) + 1 N FROM BASES")).toInt();
+        if (number > 999) {
+            // every number used: the oldest table takes the new day
+            number = scalar(m_session, QStringLiteral("SELECT BASE_NUMBER FROM BASES ORDER BY DATE_BEG, BASE_NUMBER")).toInt();
+            exec(m_session, QStringLiteral("DELETE FROM ") + schema::archiveTableName(number));
+            exec(m_session, QStringLiteral("DELETE FROM BASES WHERE BASE_NUMBER = :N"), {{"N", number}});
+            m_archiveTables.clear();
+            break;
+        }
         bool exists = true;
         try {
             db::Query probe(&m_session);
@@ -610,9 +619,17 @@ QString PollingSimulator::archiveTable(const QDate &day, bool create)
         } catch (const db::DbError &) {
             exists = false;
         }
-        if (!exists)
+        if (exists)
+            break;
+        if (round >= 20)
+            throw db::DbError(QStringLiteral("archive table %1 cannot be created").arg(schema::archiveTableName(number)));
+        try {
             for (const QString &ddl : schema::archiveTableStatements(number))
                 exec(m_session, ddl);
+        } catch (const db::DbError &e) {
+            if (e.code != 955)   // another server made it meanwhile
+                throw;
+        }
     }
     exec(m_session, QStringLiteral("INSERT INTO BASES (BASE_NUMBER, DATE_BEG, DATE_END) VALUES (:N, :B, :E)"),
          {{"N", number}, {"B", begin}, {"E", begin.addDays(1)}});
