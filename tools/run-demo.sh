@@ -11,7 +11,7 @@
 #                       listening on a Unix socket only, started here and
 #                       stopped at the end (as the "postgres" user under root)
 #   ZOLV_DEMO_PG_PORT   port number of that socket (default 54329)
-#   ZOLV_DEMO_SCALE     size of a new demo database: 1 (10 substations) .. 100
+#   ZOLV_DEMO_SCALE     size of a new demo database: 1 (10 substations) .. 1000
 #   ZOLV_DEMO_PASSWORD  password of the demo users of a new database (default: demo)
 #   ZOLV_DEMO_SECONDS   stop the client after this many seconds; without a
 #                       display (no DISPLAY, no WAYLAND_DISPLAY) the client runs
