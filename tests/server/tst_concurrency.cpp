@@ -43,6 +43,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/prctl.h>
+
 namespace {
 
 struct Device {
@@ -316,6 +318,8 @@ private Q_SLOTS:
         QList<std::shared_ptr<QProcess>> servers;
         for (int n : {1, 2}) {
             auto p = std::make_shared<QProcess>();
+            // A test ended by a signal runs no destructor: the servers go with it.
+            p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
             p->setStandardOutputFile(QDir(logs.path()).filePath(QStringLiteral("poll-%1.log").arg(n)));
             p->setStandardErrorFile(QDir(logs.path()).filePath(QStringLiteral("poll-%1.err").arg(n)));
             QStringList args{m_db->logonDatabase(), QStringLiteral("--server-number"), QString::number(n)};

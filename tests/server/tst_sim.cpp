@@ -26,6 +26,8 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/prctl.h>
+
 namespace {
 
 qint64 count(TestDb &tdb, const QString &sql)
@@ -598,6 +600,8 @@ private Q_SLOTS:
             QSKIP("ZOLV_POLL_PROGRAM does not name the polling program");
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // A test ended by a signal runs no destructor: the program goes with it.
+        p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         p.start(program, {testserver::postgres() ? m_db->logonDatabase() : m_db->fileName(), QStringLiteral("--backfill-days"),
                           QStringLiteral("45"), QStringLiteral("--interval-ms"), QStringLiteral("1000")});
         QVERIFY(p.waitForStarted(30000));
