@@ -134,6 +134,7 @@ public:
         for (auto &[sql, list] : m_stmts)
             for (auto &e : list) sqlite3_finalize(e->stmt);
         m_stmts.clear();
+        refreshPlannerStatistics();
         sqlite3_close_v2(m_db);
     }
 
@@ -190,6 +191,7 @@ public:
     void beginWrite(const QString &statement);
     void detachCursors();
     void exec(const char *sql, const QString &statement);
+    void refreshPlannerStatistics();
     void releaseEntry(StmtEntry *e);
     void forget(SqliteCursor *c) { m_open.erase(std::remove(m_open.begin(), m_open.end(), c), m_open.end()); }
     void remember(SqliteCursor *c) { m_open.push_back(c); }
@@ -458,13 +460,41 @@ const QHash<QString, QString> *SqliteBackend::tableColumns(const QString &upperT
     return &m_tables.insert(upperTable, cols).value();
 }
 
+void SqliteBackend::refreshPlannerStatistics()
+{
+    // SQLite's planner knows the sizes of tables and the spread of their
+    // indexes only from statistics kept in the file; without them it guesses,
+    // and on an installation of millions of signals a guess can walk a large
+    // index where a small table would lead. PRAGMA optimize gathers them for
+    // the tables this connection read that have none or have grown a lot,
+    // and does nothing otherwise; the sample limit keeps it to milliseconds.
+    // Done on the way out, outside any transaction, without waiting for a
+    // lock another program holds; a read-only file or a busy one is simply
+    // left as it is.
+    if (!m_db || !sqlite3_get_autocommit(m_db) || sqlite3_db_readonly(m_db, "main") == 1)
+        return;
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    // A file that never had statistics gets them for every table at once:
+    // statistics of some tables and a guess for the others mislead the
+    // planner more than a guess for all.
+    bool any = false;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'", -1, &st, nullptr) == SQLITE_OK)
+        any = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    char *err = nullptr;
+    sqlite3_exec(m_db, any ? "PRAGMA analysis_limit=400; PRAGMA optimize" : "PRAGMA analysis_limit=400; ANALYZE",
+                 nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+}
+
 bool SqliteBackend::isColumnName(const QString &upperName)
 {
     if (!m_allColumns) {
         QSet<QString> all;
         QStringList tables;
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master WHERE type IN ('table','view')", -1, &st, nullptr) == SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
                 tables << utf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper();
         sqlite3_finalize(st);

@@ -4,11 +4,16 @@
 #include "platform/db/db.h"
 #include "support/testserver.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <memory>
 #include <thread>
 
 class TestDb : public QObject {
@@ -213,6 +218,80 @@ private Q_SLOTS:
         other.join();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(scalar(a, QStringLiteral("SELECT NAME FROM T WHERE ID = 1")), QStringLiteral("b"));
+    }
+
+    // A session leaves the planner statistics of the file on its way out,
+    // so that a join of a thousand substations with their signals starts
+    // from the substations: without statistics SQLite guesses equal sizes
+    // and walks the signals' index instead. It never commits an open
+    // transaction to do so, nor waits for a lock another writer holds.
+    void plannerStatisticsOnLogOff_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("gathered");
+        QTest::newRow("after reads") << QStringLiteral("reads") << true;
+        QTest::newRow("inside a transaction") << QStringLiteral("open") << true;   // rolled back first
+        QTest::newRow("another writer holds the file") << QStringLiteral("locked") << false;
+    }
+
+    void plannerStatisticsOnLogOff()
+    {
+        if (testserver::postgres())
+            QSKIP("the server gathers its statistics itself");
+        QFETCH(QString, ending);
+        QFETCH(bool, gathered);
+        const QString file = QStringLiteral("stats%1.db").arg(++m_fileNo);
+        const QByteArray path = QFile::encodeName(QDir(m_dir.path()).filePath(file));
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(path.constData(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeRaw(raw, sqlite3_close_v2);
+        auto run = [&](const char *sql) { return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr); };
+        // 20 substations with 2,000 signals each, written without the layer:
+        // the file has no statistics yet
+        QCOMPARE(run("PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE NAME_CP (CP TEXT NOT NULL PRIMARY KEY, DIVISION TEXT);"
+                     "CREATE TABLE MAIN (TMA TEXT NOT NULL PRIMARY KEY, CP TEXT);"
+                     "CREATE INDEX MAIN_CP ON MAIN(CP);"
+                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999)"
+                     " INSERT INTO MAIN SELECT printf('%08d', i), printf('%03d', i / 2000) FROM n;"
+                     "INSERT INTO NAME_CP SELECT DISTINCT CP, 'D' || (CAST(CP AS INTEGER) % 3) FROM MAIN;"),
+                 SQLITE_OK);
+        const char *join = "EXPLAIN QUERY PLAN SELECT DIVISION FROM NAME_CP, MAIN WHERE NAME_CP.CP = MAIN.CP";
+        auto outerTable = [&] {
+            sqlite3_stmt *st = nullptr;
+            QString first;
+            if (sqlite3_prepare_v2(raw, join, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
+            return first;
+        };
+        QVERIFY2(outerTable().startsWith(QLatin1String("SCAN MAIN")), qPrintable(outerTable()));
+
+        {
+            db::Session s;
+            logOn(s, QStringLiteral("sqlite:") + file);
+            QCOMPARE(scalar(s, QStringLiteral("SELECT COUNT(*) FROM NAME_CP, MAIN WHERE NAME_CP.CP = MAIN.CP")),
+                     QStringLiteral("40000"));
+            if (ending == QLatin1String("open"))
+                exec(s, QStringLiteral("INSERT INTO NAME_CP (CP, DIVISION) VALUES ('999', 'D9')"));
+            if (ending == QLatin1String("locked"))
+                QCOMPARE(run("BEGIN IMMEDIATE; INSERT INTO NAME_CP VALUES ('998', 'D8')"), SQLITE_OK);
+            QElapsedTimer t;
+            t.start();
+            s.logOff();
+            QVERIFY2(t.elapsed() < 5000, "the session waited for the other writer's lock");
+        }
+        if (ending == QLatin1String("locked"))
+            QCOMPARE(run("ROLLBACK"), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM NAME_CP WHERE CP IN ('998', '999')", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(st, 0), 0);   // an uncommitted write stays uncommitted
+        sqlite3_finalize(st);
+        // statistics are read when a statement is prepared after they change
+        QCOMPARE(run("ANALYZE sqlite_schema"), SQLITE_OK);
+        const QString plan = outerTable();
+        QVERIFY2(plan.startsWith(gathered ? QLatin1String("SCAN NAME_CP") : QLatin1String("SCAN MAIN")), qPrintable(plan));
     }
 
     void selectForUpdateLocks()
