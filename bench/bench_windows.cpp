@@ -26,6 +26,7 @@
 #include "devices/editcount.h"
 #include "devices/transformers.h"
 #include "devices/win_addpoint.h"
+#include "devices/win_editpoints.h"
 #include "comm/win_qpport.h"
 #include "monitor/win_action.h"
 #include "monitor/win_hourraw.h"
@@ -49,6 +50,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
@@ -165,6 +167,7 @@ struct Installation {
     std::unique_ptr<structure::TFdmzolv> dm;
     QString busiestCp;   // the substation with the most points
     qint64 busiestPoints = 0;
+    qint64 busiestFirstPoint = 0;   // the first point of that substation
     QStringList expandCps;
 
     explicit Installation(const QString &file)
@@ -186,6 +189,12 @@ struct Installation {
         busiestPoints = q.fieldAsInteger(1);
         for (int i = 0; !q.eof() && i < 10; ++i, q.next())
             expandCps << q.fieldAsString(0);
+        q.setSql(QStringLiteral("SELECT MIN(ID_POINT) FROM C_POINTS WHERE CP=:CP"));
+        q.declareVariable(QStringLiteral("CP"), db::VarType::String);
+        q.setVariable(QStringLiteral("CP"), busiestCp);
+        q.execute();
+        if (!q.eof())
+            busiestFirstPoint = q.fieldAsInteger(0);
     }
 };
 
@@ -285,6 +294,17 @@ Result measure(const Case &c, Raw &raw, int runs)
     else
         r.rawMs = minMs(runs, {}, [&] { raw.run(statements); }, {});
     return r;
+}
+
+// --benchmark_filter=REGEX opens only the windows whose name matches (for
+// profiling one window).
+bool selected(const char *name)
+{
+    static const QRegularExpression filter = [] {
+        const QString f = QString::fromStdString(benchmark::GetBenchmarkFilter());
+        return QRegularExpression(f.isEmpty() || f == QLatin1String("all") ? QStringLiteral(".") : f);
+    }();
+    return filter.match(QString::fromUtf8(name)).hasMatch();
 }
 
 // Opens every window on one installation; the empty one gives what a
@@ -409,11 +429,25 @@ std::vector<Result> runCases(const QString &file, bool empty, int runs, qint64 s
              settle(window.get());
          },
          closeWindow},
+        // as the main window's "Редактировать" does on a point of the
+        // busiest substation
+        {"point editor",
+         [&] {
+             auto *w = new devices::TFrEditPoints;
+             window.reset(w);
+             w->setPointId(qint32(inst.busiestFirstPoint));
+             w->setEditable(true);
+             w->activate();
+             settle(w);
+         },
+         closeWindow},
     };
 
     Raw raw(file);
     std::vector<Result> results;
     for (const Case &c : cases) {
+        if (!selected(c.name))
+            continue;
         if (QByteArray(c.name) == "substation expanded") {
             main = std::make_unique<structure::TFolv>(inst.dm.get());
             settle(main.get());
