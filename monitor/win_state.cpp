@@ -1,7 +1,7 @@
 #include "monitor/win_state.h"
 
-#include "platform/ui/naturalsort.h"
-#include "structure/fdmzolv.h"
+#include "platform/ui/searchcombo.h"
+#include "structure/pointsearch.h"
 
 #include "app/appframe.h"
 #include "app/erroraform.h"
@@ -19,6 +19,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
@@ -32,46 +33,6 @@
 
 using namespace monitor;
 
-namespace {
-
-// A list filled when the operator first reaches it (opens it or moves the
-// focus into it): the point filter of a large installation has a million
-// items, which the window does not need to open.
-class FilledOnUseComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> fill;
-
-    void showPopup() override
-    {
-        fillNow();
-        QComboBox::showPopup();
-    }
-
-protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        fillNow();
-        QComboBox::focusInEvent(e);
-    }
-    void wheelEvent(QWheelEvent *e) override
-    {
-        fillNow();
-        QComboBox::wheelEvent(e);
-    }
-
-private:
-    void fillNow()
-    {
-        if (fill) {
-            const std::function<void()> f = std::move(fill);
-            fill = nullptr;
-            f();
-        }
-    }
-};
-
-} // namespace
 
 namespace monitor {
 
@@ -294,11 +255,12 @@ void TF_State::buildLayout()
     topLay->addWidget(LabelDate);
     topLay->addStretch(1);
 
-    CBObject = new FilledOnUseComboBox(top);
+    CBObject = new ui::TSearchComboBox(top);
     CBObject->setObjectName(QStringLiteral("CBObject"));
     CBObject->setToolTip(QStringLiteral("Выберите к какому объекту относится ТМА"));
-    CBObject->setMinimumWidth(220);
-    CBObject->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    CBObject->lineEdit()->setPlaceholderText(QStringLiteral("часть названия точки (часть названия подстанции"));
+    CBObject->setMinimumWidth(320);
+    CBObject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     topLay->addWidget(CBObject);
     outer->addWidget(top);
 
@@ -377,50 +339,30 @@ void TF_State::FormCreate()
         m_widthsStored = store.RestoreColumnWidths(DBGridState->horizontalHeader());
     }
 
-    // 5. The point filter (its points are read when the list is first
-    // used), then 6. the history.
-    CBObject->addItem(QStringLiteral("<Все>"), qint64(-1));
-    CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
-    static_cast<FilledOnUseComboBox *>(CBObject)->fill = [this] { fillPointFilter(); };
+    // 5. The point filter: "<Все>" and the points matching what the
+    // operator types (a large installation has a million points, which
+    // the list never reads whole), then 6. the history.
+    CBObject->setLeadingItems({{QStringLiteral("<Все>"), qint64(-1), QStringLiteral("-1=<Все>")}});
+    CBObject->search = [this](const QString &typed) { return findFilterPoints(typed); };
     connect(CBObject, &QComboBox::currentIndexChanged, this, [this] { CBObjectChange(); });
     UPDateSQL();
 }
 
-void TF_State::fillPointFilter()
+ui::SearchResult TF_State::findFilterPoints(const QString &typed)
 {
-    const QSignalBlocker block(CBObject);
-    CBObject->clear();
-    // Items are "id=name"; only the name is drawn, the id rides along.
-    CBObject->addItem(QStringLiteral("<Все>"), qint64(-1));
-    CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
+    // Items are "id=name"; only the name is drawn, with the substation
+    // that tells points of the same name apart.
+    ui::SearchResult result;
     TNoteDataSet q;
-    q.setSql(statePointsSql());
-    // Points of the same name at different substations are told apart by
-    // the substation in the item, and the names are in natural order.
-    struct Item {
-        qint64 id;
-        QString name;
-        QString shown;
-    };
-    QList<Item> items;
     try {
-        q.OpenMain();
-        const QHash<qint32, QString> substations = structure::TFdmzolv::PointSubstationNames();
-        for (; !q.eof(); q.next()) {
-            const qint64 id = q.fieldAsInteger(0);
-            const QString name = q.fieldAsString(1);
-            items.append({id, name, structure::TFdmzolv::PointDisplayName(name, substations.value(qint32(id)))});
-        }
+        const structure::FoundPoints found = structure::findPoints(q, typed, PointFilterLimit);
+        for (const structure::FoundPoint &p : found.points)
+            result.items.append({p.shown, p.id, QString(QString::number(p.id) + QLatin1Char('=') + p.name)});
+        result.more = found.more;
     } catch (const db::DbError &e) {
-        ShowOraError(e.message, q.text());
+        ShowOraError(e.message, e.statement.isEmpty() ? q.text() : e.statement);
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return ui::naturalLess(a.shown, b.shown); });
-    for (const Item &item : items) {
-        CBObject->addItem(item.shown, item.id);
-        CBObject->setItemData(CBObject->count() - 1, QString(QString::number(item.id) + QLatin1Char('=') + item.name),
-                              Qt::UserRole + 1);
-    }
-    CBObject->setCurrentIndex(0);
+    return result;
 }
 
 void TF_State::UPDateSQL()
