@@ -259,6 +259,7 @@ void TF_State::buildLayout()
     CBObject->setObjectName(QStringLiteral("CBObject"));
     CBObject->setToolTip(QStringLiteral("Выберите к какому объекту относится ТМА"));
     CBObject->lineEdit()->setPlaceholderText(QStringLiteral("часть названия точки (часть названия подстанции"));
+    CBObject->moreText = structure::PointSearchMoreText;
     CBObject->setMinimumWidth(320);
     CBObject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     topLay->addWidget(CBObject);

@@ -17,6 +17,12 @@
 
 namespace structure {
 
+// What the lists tell the operator: how to search, and when more match.
+inline const QString PointSearchHint =
+    QStringLiteral("Часть названия точки учета; после «(» часть названия подстанции");
+inline const QString PointSearchMoreText =
+    QStringLiteral("… (есть ещё: уточните название или добавьте «(» и подстанцию)");
+
 // The parts of the typed text; an empty part does not narrow.
 struct PointQuery
 {

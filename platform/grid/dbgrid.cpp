@@ -1,5 +1,7 @@
 #include "platform/grid/dbgrid.h"
 
+#include "platform/ui/searchcombo.h"
+
 #include "platform/grid/gridprinter.h"
 
 #include <QtCore/QRegularExpression>
@@ -194,6 +196,20 @@ QWidget *TGridDelegate::makeEditor(QWidget *parent, const QStyleOptionViewItem &
     const Column &c = m->column(index.column());
     switch (c.kind) {
     case Kind::Lookup: {
+        if (c.lookup && c.lookup->searchable()) {
+            // Too many rows to offer whole: the rows matching what is typed.
+            auto *sb = new ui::TSearchComboBox(parent);
+            sb->setObjectName(QStringLiteral("lookupEditor"));
+            sb->setMinimumContentsLength(36);
+            sb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            sb->setLeadingItems({{QString(), QVariant(), QVariant()}});
+            sb->setToolTip(c.lookup->searchHint);
+            if (!c.lookup->searchMoreText.isEmpty())
+                sb->moreText = c.lookup->searchMoreText;
+            const std::shared_ptr<LookupList> list = c.lookup;
+            sb->search = [list](const QString &typed) { return list->find(typed); };
+            return sb;
+        }
         auto *cb = new QComboBox(parent);
         cb->setObjectName(QStringLiteral("lookupEditor"));
         cb->addItem(QString(), QVariant());
@@ -244,6 +260,15 @@ QWidget *TGridDelegate::makeEditor(QWidget *parent, const QStyleOptionViewItem &
 void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QVariant v = index.data(Qt::EditRole);
+    if (auto *sb = qobject_cast<ui::TSearchComboBox *>(editor)) {
+        const TGridModel *m = gridOf(index);
+        const std::shared_ptr<LookupList> list = m ? m->column(index.column()).lookup : nullptr;
+        if (v.isNull() || !v.isValid() || !list)
+            sb->setCurrentIndex(0);
+        else
+            sb->choose(v, list->nameOf(v));
+        return;
+    }
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         int at = 0;
         const QString k = LookupList::keyText(v);

@@ -20,7 +20,7 @@ bool sameKey(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-const QString TSearchComboBox::MoreText = QStringLiteral("… (есть ещё: уточните название)");
+const QString TSearchComboBox::DefaultMoreText = QStringLiteral("… (есть ещё: уточните поиск)");
 
 TSearchComboBox::TSearchComboBox(QWidget *parent)
     : QComboBox(parent)
@@ -126,7 +126,7 @@ void TSearchComboBox::searchFor(const QString &typed)
     }
     m_more = result.more;
     if (m_more) {
-        addItem(MoreText);
+        addItem(moreText);
         if (auto *m = qobject_cast<QStandardItemModel *>(model()))
             if (QStandardItem *item = m->item(count() - 1))
                 item->setEnabled(false);

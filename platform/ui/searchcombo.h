@@ -61,7 +61,8 @@ public:
     bool moreListed() const { return m_more; }
 
     int delayMs = 250;
-    static const QString MoreText;
+    static const QString DefaultMoreText;
+    QString moreText = DefaultMoreText;   // the last item when more match
 
     void showPopup() override;
 

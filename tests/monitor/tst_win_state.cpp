@@ -12,6 +12,7 @@
 #include "platform/ui/prompt.h"
 #include "structure/calendar.h"
 #include "structure/folv.h"
+#include "structure/pointsearch.h"
 #include "support/structuredb.h"
 
 #include <QtCore/QDir>
@@ -291,7 +292,7 @@ private Q_SLOTS:
         w.CBObject->hidePopup();
         QCOMPARE(w.CBObject->foundCount(), TF_State::PointFilterLimit);
         QCOMPARE(w.CBObject->count(), TF_State::PointFilterLimit + 2);
-        QCOMPARE(w.CBObject->itemText(w.CBObject->count() - 1), ui::TSearchComboBox::MoreText);
+        QCOMPARE(w.CBObject->itemText(w.CBObject->count() - 1), structure::PointSearchMoreText);
         // "…" is no choice
         auto *m = qobject_cast<QStandardItemModel *>(w.CBObject->model());
         QVERIFY(m && !m->item(w.CBObject->count() - 1)->isEnabled());
