@@ -34,6 +34,8 @@
 #include "monitor/win_state.h"
 #include "platform/db/db.h"
 #include "platform/db/sqlfunctions.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/ui/searchcombo.h"
 #include "schema/schema.h"
 #include "server/routines.h"
 #include "signals/win_selecttma.h"
@@ -53,6 +55,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
@@ -239,6 +242,7 @@ struct Case {
     const char *name;
     std::function<void()> open;    // timed: opens the window and shows its first rows
     std::function<void()> close;   // untimed
+    std::function<void()> prepare = {};   // untimed, before open (a window whose list is timed)
 };
 
 struct Result {
@@ -272,6 +276,8 @@ Result measure(const Case &c, Raw &raw, int runs)
     Result r;
     r.name = QString::fromUtf8(c.name);
     // once with the recorder on: the statements and their rows
+    if (c.prepare)
+        c.prepare();
     g_rec.statements.clear();
     g_rec.current.clear();
     g_rec.on = true;
@@ -288,7 +294,7 @@ Result measure(const Case &c, Raw &raw, int runs)
             ++r.statements;
             r.rows += s.rows;
         }
-    r.windowMs = minMs(runs, {}, c.open, c.close);
+    r.windowMs = minMs(runs, c.prepare, c.open, c.close);
     if (!raw.run(statements))
         r.rawMs = -1;
     else
@@ -429,6 +435,61 @@ std::vector<Result> runCases(const QString &file, bool empty, int runs, qint64 s
              settle(window.get());
          },
          closeWindow},
+        // The point lists that search instead of reading a million points:
+        // the first opening of the list, and a typed name and substation.
+        {"state: point list, first use",
+         [&] {
+             auto *w = static_cast<TF_State *>(window.get());
+             w->CBObject->showPopup();
+             QApplication::processEvents();
+         },
+         [&] {
+             static_cast<TF_State *>(window.get())->CBObject->hidePopup();
+             window.reset();
+         },
+         [&] {
+             window = std::make_unique<TF_State>();
+             settle(window.get());
+         }},
+        {"state: point list, typed",
+         [&] {
+             auto *w = static_cast<TF_State *>(window.get());
+             w->CBObject->lineEdit()->setText(QStringLiteral("Ввод Т-1 (Заречная"));
+             w->CBObject->searchNow();
+             w->CBObject->showPopup();
+             QApplication::processEvents();
+         },
+         [&] {
+             static_cast<TF_State *>(window.get())->CBObject->hidePopup();
+             window.reset();
+         },
+         [&] {
+             window = std::make_unique<TF_State>();
+             settle(window.get());
+         }},
+        {"transformer point list",
+         [&] {
+             auto *w = static_cast<TFTrans_Current *>(window.get());
+             if (w->model->rowCount() == 0)
+                 return;
+             w->grid->setCurrentRow(0);
+             w->grid->edit(w->model->index(0, w->model->columnOfTitle(QStringLiteral("Название|Точки учета"))));
+             auto *delegate = qobject_cast<grid::TGridDelegate *>(w->grid->itemDelegate());
+             if (auto *editor = qobject_cast<ui::TSearchComboBox *>(delegate ? delegate->lastEditor.data() : nullptr))
+                 editor->showPopup();
+             QApplication::processEvents();
+         },
+         [&] {
+             auto *w = static_cast<TFTrans_Current *>(window.get());
+             auto *delegate = qobject_cast<grid::TGridDelegate *>(w->grid->itemDelegate());
+             if (auto *editor = qobject_cast<ui::TSearchComboBox *>(delegate ? delegate->lastEditor.data() : nullptr))
+                 editor->hidePopup();
+             window.reset();
+         },
+         [&] {
+             window = std::make_unique<TFTrans_Current>();
+             settle(window.get());
+         }},
         // as the main window's "Редактировать" does on a point of the
         // busiest substation
         {"point editor",

@@ -21,7 +21,7 @@ namespace structure {
 inline const QString PointSearchHint =
     QStringLiteral("Часть названия точки учета; после «(» часть названия подстанции");
 inline const QString PointSearchMoreText =
-    QStringLiteral("… (есть ещё: уточните название или добавьте «(» и подстанцию)");
+    QStringLiteral("… есть ещё: уточните название (подстанцию)");
 
 // The parts of the typed text; an empty part does not narrow.
 struct PointQuery

@@ -6,6 +6,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 
 namespace ui {
 
@@ -28,18 +29,35 @@ TSearchComboBox::TSearchComboBox(QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(20);
-    // The list under the line while typing: every row found, the typing
-    // going on in the line.
-    auto *completer = new QCompleter(model(), this);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setMaxVisibleItems(20);
-    setCompleter(completer);
+    // No completion inside the line: the list under it comes with the
+    // first search (ensureCompleter).
+    setCompleter(nullptr);
+    // Rows of one height: the list lays out without measuring every row.
+    if (auto *list = qobject_cast<QListView *>(view()))
+        list->setUniformItemSizes(true);
     lineEdit()->setPlaceholderText(QStringLiteral("часть названия"));
 
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TSearchComboBox::searchNow);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_timer.start(delayMs); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        ensureCompleter();
+        m_timer.start(delayMs);
+    });
+}
+
+void TSearchComboBox::ensureCompleter()
+{
+    if (completer())
+        return;
+    // The list under the line while typing: every row found, the typing
+    // going on in the line.
+    auto *c = new QCompleter(model(), this);
+    c->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    c->setCaseSensitivity(Qt::CaseInsensitive);
+    c->setMaxVisibleItems(20);
+    if (auto *list = qobject_cast<QListView *>(c->popup()))
+        list->setUniformItemSizes(true);
+    setCompleter(c);
 }
 
 void TSearchComboBox::setLeadingItems(const QList<SearchItem> &items)
@@ -101,43 +119,62 @@ void TSearchComboBox::searchFor(const QString &typed)
     const QString line = lineEdit()->text();
     const int cursor = lineEdit()->cursorPosition();
 
+    // The rows go in at once: one insertion for the views to lay out.
+    QList<SearchItem> rows = m_leading;
+    int keptAt = -1;
+    for (int i = 0; i < rows.size() && chosen >= 0; ++i)
+        if (sameKey(rows.at(i).key, kept.key)) {
+            keptAt = i;
+            break;
+        }
+    if (keptAt < 0 && chosen >= 0) {
+        for (int i = 0; i < result.items.size(); ++i)
+            if (sameKey(result.items.at(i).key, kept.key)) {
+                keptAt = int(rows.size()) + i;
+                break;
+            }
+        if (keptAt < 0) {
+            keptAt = int(rows.size());
+            rows.append(kept);
+        }
+    }
+    rows.append(result.items);
+    m_found = int(result.items.size());
+    m_more = result.more;
+
     const QSignalBlocker block(this);
     clear();
-    int keptAt = -1;
-    for (const SearchItem &i : std::as_const(m_leading)) {
-        if (keptAt < 0 && chosen >= 0 && sameKey(i.key, kept.key))
-            keptAt = count();
-        addRow(i);
-    }
-    bool keptFound = keptAt >= 0;
-    for (const SearchItem &i : result.items)
-        if (!keptFound && chosen >= 0 && sameKey(i.key, kept.key))
-            keptFound = true;
-    if (!keptFound && chosen >= 0) {
-        keptAt = count();
-        addRow(kept);
-    }
-    m_found = 0;
-    for (const SearchItem &i : result.items) {
-        if (keptAt < 0 && chosen >= 0 && sameKey(i.key, kept.key))
-            keptAt = count();
-        addRow(i);
-        ++m_found;
-    }
-    m_more = result.more;
-    if (m_more) {
-        addItem(moreText);
-        if (auto *m = qobject_cast<QStandardItemModel *>(model()))
-            if (QStandardItem *item = m->item(count() - 1))
-                item->setEnabled(false);
+    if (auto *m = qobject_cast<QStandardItemModel *>(model())) {
+        QList<QStandardItem *> items;
+        items.reserve(rows.size() + 1);
+        for (const SearchItem &r : std::as_const(rows)) {
+            auto *item = new QStandardItem(r.text);
+            item->setData(r.key, Qt::UserRole);
+            if (r.tag.isValid())
+                item->setData(r.tag, Qt::UserRole + 1);
+            items.append(item);
+        }
+        if (m_more) {
+            auto *item = new QStandardItem(moreText);
+            item->setEnabled(false);
+            items.append(item);
+        }
+        m->invisibleRootItem()->appendRows(items);
+    } else {
+        for (const SearchItem &r : std::as_const(rows))
+            addRow(r);
+        if (m_more)
+            addItem(moreText);
     }
     setCurrentIndex(keptAt);
     // The line keeps what was typed.
     if (!typed.isEmpty()) {
         lineEdit()->setText(line);
         lineEdit()->setCursorPosition(cursor);
-        if (lineEdit()->hasFocus() && !view()->isVisible())
+        if (lineEdit()->hasFocus() && !view()->isVisible()) {
+            ensureCompleter();
             completer()->complete();
+        }
     }
 }
 

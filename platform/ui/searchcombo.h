@@ -71,6 +71,7 @@ protected:
 
 private:
     QString typedText() const;
+    void ensureCompleter();
     void addRow(const SearchItem &item);
 
     QList<SearchItem> m_leading;
