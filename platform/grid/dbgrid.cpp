@@ -85,11 +85,26 @@ template<typename F> void TGroupHeader::forEachCell(const QList<Section> &secs, 
 
 QList<int> TGroupHeader::levelHeights() const
 {
+    const QList<Section> secs = visibleSections();
+    QString key = font().key();
+    for (const Section &s : secs) {
+        key += QLatin1Char('\x1f') + QString::number(s.w);
+        for (const QString &t : s.lv)
+            key += QLatin1Char('\x1e') + t;
+    }
+    if (key != m_heightsKey || m_heights.isEmpty()) {
+        m_heights = measureLevels(secs);
+        m_heightsKey = key;
+    }
+    return m_heights;
+}
+
+QList<int> TGroupHeader::measureLevels(const QList<Section> &secs) const
+{
     const int depth = levels();
     const QFontMetrics fm = fontMetrics();
     const int line = fm.height() + 6;
     QList<int> heights(depth, line);
-    const QList<Section> secs = visibleSections();
     // A column's own title may take the rows below it too; it is measured
     // against the height of its level and those below.
     QList<int> ownNeed(depth, 0);
@@ -118,12 +133,12 @@ QList<int> TGroupHeader::levelHeights() const
 
 QSize TGroupHeader::sizeHint() const
 {
-    QSize s = QHeaderView::sizeHint();
+    // The width is the sections' length; the height is the levels' (the
+    // style's own measure of every section is not needed).
     int h = 0;
     for (int v : levelHeights())
         h += v;
-    s.setHeight(h);
-    return s;
+    return QSize(length(), h);
 }
 
 void TGroupHeader::paintEvent(QPaintEvent *)
@@ -351,8 +366,10 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     // A width set by the user (or restored from the settings) is kept; the
     // header's height follows the widths, since titles wrap.
     connect(m_header, &QHeaderView::sectionResized, this, [this] {
-        if (!m_fitting)
-            m_widthsSet = true;
+        // Fitting measures the header once, when every column has its width.
+        if (m_fitting)
+            return;
+        m_widthsSet = true;
         m_header->setMinimumHeight(m_header->sizeHint().height());
         m_header->updateGeometry();
         updateGeometries();
@@ -417,6 +434,17 @@ void TDBGrid::fitColumns()
     m_fitting = true;
     const auto done = qScopeGuard([this] { m_fitting = false; });
     const QFontMetrics fm(font());
+    // The values of the rows on screen (at least 20; the view may not be
+    // laid out yet), each distinct text measured once.
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = std::min(m_model->rowCount(), std::max(20, viewport()->height() / rowHeight + 1));
+    QHash<QString, int> measured;
+    const auto advance = [&](const QString &text) {
+        auto it = measured.constFind(text);
+        if (it == measured.cend())
+            it = measured.insert(text, fm.horizontalAdvance(text));
+        return *it;
+    };
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const Column &col = m_model->column(c);
         if (col.width > 0) {
@@ -426,14 +454,15 @@ void TDBGrid::fitColumns()
         // The widest word of the column's own title level, and its values.
         const QStringList lv = titleLevels(col.title);
         int w = fm.horizontalAdvance(lv.last()) + 16;
-        const int rows = std::min(m_model->rowCount(), 50);
         for (int r = 0; r < rows; ++r)
-            w = std::max(w, fm.horizontalAdvance(m_model->index(r, c).data().toString()) + 12);
+            w = std::max(w, advance(m_model->index(r, c).data().toString()) + 12);
         if (col.kind == Kind::Check)
             w = std::max(w, 40);
         setColumnWidth(c, std::clamp(w, 40, 320));
     }
     m_header->setMinimumHeight(m_header->sizeHint().height());
+    m_header->updateGeometry();
+    updateGeometries();
 }
 
 int TDBGrid::currentRow() const

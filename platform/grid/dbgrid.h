@@ -39,6 +39,12 @@ private:
         QStringList lv;
     };
     QList<Section> visibleSections() const;
+    QList<int> measureLevels(const QList<Section> &secs) const;
+    // The heights measured last and what they were measured for (the
+    // visible sections' widths and titles): text is laid out again only
+    // when a width or a title changed.
+    mutable QList<int> m_heights;
+    mutable QString m_heightsKey;
     // Cells of one level: (text, width, last level of its column).
     template<typename F> void forEachCell(const QList<Section> &secs, int k, F &&f) const;
 };
