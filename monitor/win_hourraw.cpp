@@ -1,4 +1,5 @@
 #include "monitor/win_hourraw.h"
+#include "platform/ui/icons.h"
 
 #include "app/erroraform.h"
 #include "app/notequery.h"
@@ -83,7 +84,7 @@ TFEdit_HourRaw::TFEdit_HourRaw(QWidget *parent, structure::TFdmzolv *dataModule)
     dtpEnd->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     dl->addWidget(dtpEnd);
     SBFNDNow = named(new QToolButton, "SBFNDNow");
-    SBFNDNow->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    SBFNDNow->setIcon(ui::standardIcon(style(), QStyle::SP_BrowserReload));
     SBFNDNow->setToolTip(QStringLiteral("Перечитать значение"));
     dl->addWidget(SBFNDNow);
     dl->addStretch();

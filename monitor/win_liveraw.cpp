@@ -1,4 +1,5 @@
 #include "monitor/win_liveraw.h"
+#include "platform/ui/icons.h"
 
 #include "app/appframe.h"
 #include "app/notequery.h"
@@ -319,7 +320,7 @@ void TLiveRawForm::buildLayout()
     auto button = [&](const char *name, QStyle::StandardPixmap icon, const QString &hint) {
         auto *b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setToolTip(hint);
         b->setAutoRaise(true);
         bar->addWidget(b);
@@ -380,6 +381,8 @@ void TLiveRawForm::buildLayout()
     pcTree->setMinimumWidth(220);
     pcTree->header()->setStretchLastSection(false);
     pcTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The column fits the rows on screen, not every row of the tree.
+    pcTree->header()->setResizeContentsPrecision(0);
 
     auto *right = new QSplitter(Qt::Vertical, split);
     right->setObjectName(QStringLiteral("Splitter2"));

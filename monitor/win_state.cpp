@@ -1,4 +1,5 @@
 #include "monitor/win_state.h"
+#include "platform/ui/icons.h"
 
 #include "platform/ui/searchcombo.h"
 #include "structure/pointsearch.h"
@@ -230,7 +231,7 @@ void TF_State::buildLayout()
     auto tool = [&](const char *name, QStyle::StandardPixmap icon, const QString &hint) {
         auto *b = new QToolButton(top);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setAutoRaise(true);
         if (!hint.isEmpty())
             b->setToolTip(hint);

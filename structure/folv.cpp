@@ -1,4 +1,5 @@
 #include "structure/folv.h"
+#include "platform/ui/icons.h"
 
 #include "app/appframe.h"
 #include "app/erroraform.h"
@@ -351,7 +352,7 @@ void TFolv::buildToolbar()
         b->setText(caption);
         b->setToolTip(hint);
         b->setStatusTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         m_toolActions.insert(b, bar->addWidget(b));
         return b;
