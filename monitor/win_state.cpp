@@ -283,6 +283,8 @@ void TF_State::buildLayout()
     DBGridState->setColumnWidth(0, 150);
     DBGridState->setColumnWidth(1, 180);
     DBGridState->setColumnWidth(2, 290);
+    // Fitting a column measures the rows on screen, not a day's history.
+    DBGridState->horizontalHeader()->setResizeContentsPrecision(0);
 
     gbCurrent = new QGroupBox(QStringLiteral("Текущее состояние"), split);
     gbCurrent->setObjectName(QStringLiteral("gbCurrent"));
@@ -304,6 +306,7 @@ void TF_State::buildLayout()
     DBGridLast->verticalHeader()->setDefaultSectionSize(20);
     DBGridLast->horizontalHeader()->setStretchLastSection(true);
     DBGridLast->setColumnWidth(0, 300);
+    DBGridLast->horizontalHeader()->setResizeContentsPrecision(0);
     gbLay->addWidget(DBGridLast);
 
     split->addWidget(DBGridState);
