@@ -83,17 +83,34 @@ template<typename F> void TGroupHeader::forEachCell(const QList<Section> &secs, 
     }
 }
 
+void TGroupHeader::setModel(QAbstractItemModel *model)
+{
+    if (this->model())
+        disconnect(this->model(), nullptr, this, nullptr);
+    QHeaderView::setModel(model);
+    ++m_titles;
+    if (!model)
+        return;
+    const auto changed = [this] { ++m_titles; };
+    connect(model, &QAbstractItemModel::headerDataChanged, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::columnsMoved, this, changed);
+}
+
 QList<int> TGroupHeader::levelHeights() const
 {
-    const QList<Section> secs = visibleSections();
-    QString key = font().key();
-    for (const Section &s : secs) {
-        key += QLatin1Char('\x1f') + QString::number(s.w);
-        for (const QString &t : s.lv)
-            key += QLatin1Char('\x1e') + t;
+    QList<int> key;
+    key.reserve(2 * count() + 3);
+    key << m_titles << fontMetrics().height() << fontMetrics().averageCharWidth();
+    for (int v = 0; v < count(); ++v) {
+        const int l = logicalIndex(v);
+        key << (isSectionHidden(l) ? -1 - l : l) << sectionSize(l);
     }
     if (key != m_heightsKey || m_heights.isEmpty()) {
-        m_heights = measureLevels(secs);
+        m_heights = measureLevels(visibleSections());
         m_heightsKey = key;
     }
     return m_heights;
