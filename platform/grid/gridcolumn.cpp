@@ -37,6 +37,7 @@ void LookupList::setItems(const QVariantList &keys, const QStringList &names)
     m_keys = QVector<QVariant>(keys.begin(), keys.end());
     m_names = names;
     m_index.clear();
+    m_index.reserve(m_keys.size());
     for (int i = 0; i < m_keys.size(); ++i)
         m_index.insert(keyText(m_keys.at(i)), i);   // the last of equal keys wins
     m_loaded = true;
