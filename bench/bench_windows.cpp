@@ -140,12 +140,16 @@ public:
                 m_cache.insert(r.sql, s);
             }
             const int columns = sqlite3_column_count(s);
+            // At least one step: a statement that found nothing did its
+            // whole search too.
             qint64 n = 0;
-            while (n < r.rows && sqlite3_step(s) == SQLITE_ROW) {
+            do {
+                if (sqlite3_step(s) != SQLITE_ROW)
+                    break;
                 for (int c = 0; c < columns; ++c)
                     benchmark::DoNotOptimize(sqlite3_column_text(s, c));
                 ++n;
-            }
+            } while (n < r.rows);
             sqlite3_reset(s);
         }
         return true;
@@ -463,6 +467,19 @@ std::vector<Result> runCases(const QString &file, bool empty, int runs, qint64 s
              static_cast<TF_State *>(window.get())->CBObject->hidePopup();
              window.reset();
          },
+         [&] {
+             window = std::make_unique<TF_State>();
+             settle(window.get());
+         }},
+        // the worst case: a name no point has, read against every point
+        {"state: point list, no match",
+         [&] {
+             auto *w = static_cast<TF_State *>(window.get());
+             w->CBObject->lineEdit()->setText(QStringLiteral("Нет такой точки"));
+             w->CBObject->searchNow();
+             QApplication::processEvents();
+         },
+         [&] { window.reset(); },
          [&] {
              window = std::make_unique<TF_State>();
              settle(window.get());
