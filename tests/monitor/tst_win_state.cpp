@@ -17,10 +17,13 @@
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -67,6 +70,17 @@ QStringList historyRows(TF_State &w)
         out << cells.join(u'|');
     }
     return out;
+}
+
+// Keys with Cyrillic text, as a keyboard sends them.
+void typeText(QWidget *to, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(to, &release);
+    }
 }
 
 QString padded(const char *text)
@@ -277,6 +291,38 @@ private Q_SLOTS:
         QCOMPARE(w.CBObject->currentIndex(), 1);
         QCOMPARE(w.CBObject->currentData().toLongLong(), id);
         QCOMPARE(changed.size(), 1);
+    }
+
+    // Typing as the operator does: the list under the line follows, the
+    // typing goes on in the line, and a pick from the list chooses.
+    void pointFilterTyping()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        TF_State w(nullptr, kToday);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        w.CBObject->delayMs = 0;
+        w.CBObject->setFocus();
+        w.CBObject->lineEdit()->selectAll();
+        typeText(w.CBObject->lineEdit(), u("фид"));
+        QTRY_VERIFY(w.CBObject->hasSearched() && w.CBObject->count() == 3);
+        QCOMPARE(w.CBObject->lineEdit()->text(), u("фид"));
+        QCompleter *c = w.CBObject->completer();
+        QVERIFY(c);
+        QTRY_VERIFY(c->popup()->isVisible());
+        typeText(c->popup(), u("е"));   // keys in the list go to the line
+        QTRY_COMPARE(w.CBObject->lineEdit()->text(), u("фиде"));
+        QCOMPARE(w.CBObject->currentIndex(), 0);
+        QVERIFY(!w.historySql().contains(u("ID_POINT")));
+        // the second point of the list: "Фидер Ю"
+        c->popup()->setCurrentIndex(c->completionModel()->index(2, 0));
+        QTest::keyClick(c->popup(), Qt::Key_Return);
+        QTRY_COMPARE(w.CBObject->currentText(), u("Фидер Ю (ПС Яблоневая)"));
+        QVERIFY(w.historySql().contains(u("AND C_POINTS_COUNTS.ID_POINT='3'")));
+        w.hide();
     }
 
     void pointFilterLimit()
