@@ -585,6 +585,13 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < results.size(); ++i) {
         const Result &r = results[i];
         const double empty = i < fixed.size() ? fixed[i].windowMs : 0;
+        // A window that reads nothing (the journal opens empty until asked)
+        // has no raw side to compare with.
+        if (r.statements == 0) {
+            std::printf("%-28s %10zu %9lld %9s %10.2f %9.2f %7s\n", qPrintable(r.name), r.statements,
+                        static_cast<long long>(r.rows), "-", r.windowMs, empty, "-");
+            continue;
+        }
         const double ratio = r.rawMs > 0 ? std::max(0.0, r.windowMs - empty) / r.rawMs : 0.0;
         std::printf("%-28s %10zu %9lld %9.2f %10.2f %9.2f %7.2f%s\n", qPrintable(r.name), r.statements,
                     static_cast<long long>(r.rows), r.rawMs, r.windowMs, empty, ratio,
