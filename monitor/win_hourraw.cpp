@@ -55,6 +55,7 @@ TFEdit_HourRaw::TFEdit_HourRaw(QWidget *parent, structure::TFdmzolv *dataModule)
 
     tvPoint = named(new QTreeWidget, "tvPoint");
     tvPoint->setHeaderHidden(true);
+    tvPoint->setUniformRowHeights(true);   // one-line rows: laid out unmeasured
 
     auto *right = new QWidget;
     auto *rl = new QVBoxLayout(right);

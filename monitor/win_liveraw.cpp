@@ -374,6 +374,7 @@ void TLiveRawForm::buildLayout()
     pcTree = new QTreeWidget(split);
     pcTree->setObjectName(QStringLiteral("pcTree"));
     pcTree->setHeaderHidden(true);
+    pcTree->setUniformRowHeights(true);   // one-line rows: laid out unmeasured
     pcTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pcTree->setSelectionMode(QAbstractItemView::SingleSelection);
     pcTree->setAllColumnsShowFocus(true);

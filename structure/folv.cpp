@@ -401,6 +401,9 @@ void TFolv::buildPages()
     tvPoint = tree;
     tvPoint->setObjectName(QStringLiteral("tvPoint"));
     tvPoint->setHeaderHidden(true);
+    // Every row is one line with a 16-pixel image: the tree lays out a
+    // substation of a thousand points without measuring each.
+    tvPoint->setUniformRowHeights(true);
     tvPoint->setIconSize(QSize(16, 16));
     tvPoint->setContextMenuPolicy(Qt::CustomContextMenu);
     tvPoint->setSelectionMode(QAbstractItemView::SingleSelection);
