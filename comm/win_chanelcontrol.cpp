@@ -1,11 +1,11 @@
 #include "comm/win_chanelcontrol.h"
-#include "platform/ui/icons.h"
 
 #include "app/erroraform.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
 #include "comm/channelcontrol.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QPointer>

@@ -1,10 +1,10 @@
 #include "comm/win_countform.h"
-#include "platform/ui/icons.h"
 
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/temptmp.h"
 #include "comm/commandstore.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QPointer>

@@ -1,10 +1,10 @@
 #include "comm/win_hardcounts.h"
-#include "platform/ui/icons.h"
 
 #include "app/erroraform.h"
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"

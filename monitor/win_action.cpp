@@ -1,10 +1,10 @@
 #include "monitor/win_action.h"
-#include "platform/ui/icons.h"
 
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/sessionuser.h"
 #include "app/windowbounds.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 

@@ -1,5 +1,4 @@
 #include "monitor/win_hourraw.h"
-#include "platform/ui/icons.h"
 
 #include "app/erroraform.h"
 #include "app/notequery.h"
@@ -8,6 +7,7 @@
 #include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "monitor/hourraw.h"
+#include "platform/ui/icons.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
 #include "platform/ui/statusline.h"

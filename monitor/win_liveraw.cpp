@@ -1,5 +1,4 @@
 #include "monitor/win_liveraw.h"
-#include "platform/ui/icons.h"
 
 #include "app/appframe.h"
 #include "app/notequery.h"
@@ -7,6 +6,7 @@
 #include "app/sessionuser.h"
 #include "app/windowbounds.h"
 #include "monitor/exportplan.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"

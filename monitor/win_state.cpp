@@ -1,8 +1,4 @@
 #include "monitor/win_state.h"
-#include "platform/ui/icons.h"
-
-#include "platform/ui/searchcombo.h"
-#include "structure/pointsearch.h"
 
 #include "app/appframe.h"
 #include "app/erroraform.h"
@@ -10,8 +6,11 @@
 #include "app/temptmp.h"
 #include "app/windowbounds.h"
 #include "monitor/resultcodes.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/searchcombo.h"
 #include "structure/calendar.h"
+#include "structure/pointsearch.h"
 
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>

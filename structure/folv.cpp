@@ -1,5 +1,4 @@
 #include "structure/folv.h"
-#include "platform/ui/icons.h"
 
 #include "app/appframe.h"
 #include "app/erroraform.h"
@@ -10,6 +9,7 @@
 #include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "platform/ini/inifile.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/groups.h"
