@@ -26,6 +26,7 @@
 #include "devices/editcount.h"
 #include "devices/transformers.h"
 #include "devices/win_addpoint.h"
+#include "devices/win_editpoints.h"
 #include "comm/win_qpport.h"
 #include "monitor/win_action.h"
 #include "monitor/win_hourraw.h"
@@ -33,6 +34,8 @@
 #include "monitor/win_state.h"
 #include "platform/db/db.h"
 #include "platform/db/sqlfunctions.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/ui/searchcombo.h"
 #include "schema/schema.h"
 #include "server/routines.h"
 #include "signals/win_selecttma.h"
@@ -49,8 +52,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
@@ -135,12 +140,16 @@ public:
                 m_cache.insert(r.sql, s);
             }
             const int columns = sqlite3_column_count(s);
+            // At least one step: a statement that found nothing did its
+            // whole search too.
             qint64 n = 0;
-            while (n < r.rows && sqlite3_step(s) == SQLITE_ROW) {
+            do {
+                if (sqlite3_step(s) != SQLITE_ROW)
+                    break;
                 for (int c = 0; c < columns; ++c)
                     benchmark::DoNotOptimize(sqlite3_column_text(s, c));
                 ++n;
-            }
+            } while (n < r.rows);
             sqlite3_reset(s);
         }
         return true;
@@ -165,6 +174,7 @@ struct Installation {
     std::unique_ptr<structure::TFdmzolv> dm;
     QString busiestCp;   // the substation with the most points
     qint64 busiestPoints = 0;
+    qint64 busiestFirstPoint = 0;   // the first point of that substation
     QStringList expandCps;
 
     explicit Installation(const QString &file)
@@ -186,6 +196,12 @@ struct Installation {
         busiestPoints = q.fieldAsInteger(1);
         for (int i = 0; !q.eof() && i < 10; ++i, q.next())
             expandCps << q.fieldAsString(0);
+        q.setSql(QStringLiteral("SELECT MIN(ID_POINT) FROM C_POINTS WHERE CP=:CP"));
+        q.declareVariable(QStringLiteral("CP"), db::VarType::String);
+        q.setVariable(QStringLiteral("CP"), busiestCp);
+        q.execute();
+        if (!q.eof())
+            busiestFirstPoint = q.fieldAsInteger(0);
     }
 };
 
@@ -230,6 +246,7 @@ struct Case {
     const char *name;
     std::function<void()> open;    // timed: opens the window and shows its first rows
     std::function<void()> close;   // untimed
+    std::function<void()> prepare = {};   // untimed, before open (a window whose list is timed)
 };
 
 struct Result {
@@ -263,6 +280,8 @@ Result measure(const Case &c, Raw &raw, int runs)
     Result r;
     r.name = QString::fromUtf8(c.name);
     // once with the recorder on: the statements and their rows
+    if (c.prepare)
+        c.prepare();
     g_rec.statements.clear();
     g_rec.current.clear();
     g_rec.on = true;
@@ -279,12 +298,23 @@ Result measure(const Case &c, Raw &raw, int runs)
             ++r.statements;
             r.rows += s.rows;
         }
-    r.windowMs = minMs(runs, {}, c.open, c.close);
+    r.windowMs = minMs(runs, c.prepare, c.open, c.close);
     if (!raw.run(statements))
         r.rawMs = -1;
     else
         r.rawMs = minMs(runs, {}, [&] { raw.run(statements); }, {});
     return r;
+}
+
+// --benchmark_filter=REGEX opens only the windows whose name matches (for
+// profiling one window).
+bool selected(const char *name)
+{
+    static const QRegularExpression filter = [] {
+        const QString f = QString::fromStdString(benchmark::GetBenchmarkFilter());
+        return QRegularExpression(f.isEmpty() || f == QLatin1String("all") ? QStringLiteral(".") : f);
+    }();
+    return filter.match(QString::fromUtf8(name)).hasMatch();
 }
 
 // Opens every window on one installation; the empty one gives what a
@@ -409,11 +439,93 @@ std::vector<Result> runCases(const QString &file, bool empty, int runs, qint64 s
              settle(window.get());
          },
          closeWindow},
+        // The point lists that search instead of reading a million points:
+        // the first opening of the list, and a typed name and substation.
+        {"state: point list, first use",
+         [&] {
+             auto *w = static_cast<TF_State *>(window.get());
+             w->CBObject->showPopup();
+             QApplication::processEvents();
+         },
+         [&] {
+             static_cast<TF_State *>(window.get())->CBObject->hidePopup();
+             window.reset();
+         },
+         [&] {
+             window = std::make_unique<TF_State>();
+             settle(window.get());
+         }},
+        {"state: point list, typed",
+         [&] {
+             auto *w = static_cast<TF_State *>(window.get());
+             w->CBObject->lineEdit()->setText(QStringLiteral("Ввод Т-1 (Заречная"));
+             w->CBObject->searchNow();
+             w->CBObject->showPopup();
+             QApplication::processEvents();
+         },
+         [&] {
+             static_cast<TF_State *>(window.get())->CBObject->hidePopup();
+             window.reset();
+         },
+         [&] {
+             window = std::make_unique<TF_State>();
+             settle(window.get());
+         }},
+        // the worst case: a name no point has, read against every point
+        {"state: point list, no match",
+         [&] {
+             auto *w = static_cast<TF_State *>(window.get());
+             w->CBObject->lineEdit()->setText(QStringLiteral("Нет такой точки"));
+             w->CBObject->searchNow();
+             QApplication::processEvents();
+         },
+         [&] { window.reset(); },
+         [&] {
+             window = std::make_unique<TF_State>();
+             settle(window.get());
+         }},
+        {"transformer point list",
+         [&] {
+             auto *w = static_cast<TFTrans_Current *>(window.get());
+             if (w->model->rowCount() == 0)
+                 return;
+             w->grid->setCurrentRow(0);
+             w->grid->edit(w->model->index(0, w->model->columnOfTitle(QStringLiteral("Название|Точки учета"))));
+             auto *delegate = qobject_cast<grid::TGridDelegate *>(w->grid->itemDelegate());
+             if (auto *editor = qobject_cast<ui::TSearchComboBox *>(delegate ? delegate->lastEditor.data() : nullptr))
+                 editor->showPopup();
+             QApplication::processEvents();
+         },
+         [&] {
+             auto *w = static_cast<TFTrans_Current *>(window.get());
+             auto *delegate = qobject_cast<grid::TGridDelegate *>(w->grid->itemDelegate());
+             if (auto *editor = qobject_cast<ui::TSearchComboBox *>(delegate ? delegate->lastEditor.data() : nullptr))
+                 editor->hidePopup();
+             window.reset();
+         },
+         [&] {
+             window = std::make_unique<TFTrans_Current>();
+             settle(window.get());
+         }},
+        // as the main window's "Редактировать" does on a point of the
+        // busiest substation
+        {"point editor",
+         [&] {
+             auto *w = new devices::TFrEditPoints;
+             window.reset(w);
+             w->setPointId(qint32(inst.busiestFirstPoint));
+             w->setEditable(true);
+             w->activate();
+             settle(w);
+         },
+         closeWindow},
     };
 
     Raw raw(file);
     std::vector<Result> results;
     for (const Case &c : cases) {
+        if (!selected(c.name))
+            continue;
         if (QByteArray(c.name) == "substation expanded") {
             main = std::make_unique<structure::TFolv>(inst.dm.get());
             settle(main.get());
@@ -473,6 +585,13 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < results.size(); ++i) {
         const Result &r = results[i];
         const double empty = i < fixed.size() ? fixed[i].windowMs : 0;
+        // A window that reads nothing (the journal opens empty until asked)
+        // has no raw side to compare with.
+        if (r.statements == 0) {
+            std::printf("%-28s %10zu %9lld %9s %10.2f %9.2f %7s\n", qPrintable(r.name), r.statements,
+                        static_cast<long long>(r.rows), "-", r.windowMs, empty, "-");
+            continue;
+        }
         const double ratio = r.rawMs > 0 ? std::max(0.0, r.windowMs - empty) / r.rawMs : 0.0;
         std::printf("%-28s %10zu %9lld %9.2f %10.2f %9.2f %7.2f%s\n", qPrintable(r.name), r.statements,
                     static_cast<long long>(r.rows), r.rawMs, r.windowMs, empty, ratio,

@@ -5,6 +5,7 @@
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
 #include "comm/channelcontrol.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QPointer>
@@ -44,7 +45,7 @@ QTreeWidgetItem *addItem(QTreeWidgetItem *parent, QTreeWidget *tree, const Chann
     case ChannelDevice: icon = QStyle::SP_ComputerIcon; break;
     default: break;
     }
-    item->setIcon(0, style->standardIcon(icon));
+    item->setIcon(0, ui::standardIcon(style, icon));
     for (const ChannelTreeItem &c : src.children)
         addItem(item, tree, c, style);
     return item;
@@ -84,7 +85,7 @@ void TfChanelControl::buildToolbar()
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         bar->addWidget(b);
         return b;

@@ -4,6 +4,7 @@
 #include "app/notequery.h"
 #include "app/temptmp.h"
 #include "comm/commandstore.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 
 #include <QtCore/QPointer>
@@ -62,7 +63,7 @@ TCountTForm_::TCountTForm_(QWidget *parent) : QDialog(parent)
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
     ToolButton1->setText(QStringLiteral("Обновить"));
     ToolButton1->setToolTip(QStringLiteral("Обновить данные с сервера"));
-    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    ToolButton1->setIcon(ui::standardIcon(style(), QStyle::SP_BrowserReload));
     ToolButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addWidget(ToolButton1);
     lay->addWidget(bar);

@@ -4,6 +4,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
@@ -144,7 +145,7 @@ void TfHardCountsCommander::buildToolbar()
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         bar->addWidget(b);
         return b;
@@ -396,9 +397,9 @@ TfHCCf::TfHCCf(TfHardCountsCommander *owner) : QDialog(owner), m_owner(owner)
     right->addLayout(form);
     right->addStretch();
     auto *buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Применить"), this);
+    BitBtn1 = new QPushButton(ui::standardIcon(style(), QStyle::SP_DialogApplyButton), QStringLiteral("Применить"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Отмена"), this);
+    BitBtn2 = new QPushButton(ui::standardIcon(style(), QStyle::SP_DialogCancelButton), QStringLiteral("Отмена"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     buttons->addStretch();
     buttons->addWidget(BitBtn1);

@@ -4,6 +4,7 @@
 #include "app/notequery.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QComboBox>
 
 namespace devices {
@@ -17,14 +18,32 @@ bool fillLookup(QComboBox *box, const QString &sql, const QString &keyField, con
     box->addItem(noneText);
     TNoteDataSet q;
     q.setSql(sql);
+    // The rows go in at once (a thousand substations): one insertion for
+    // the box and its list to take in.
+    auto *model = qobject_cast<QStandardItemModel *>(box->model());
+    QList<QStandardItem *> items;
+    const auto addRows = [&] {
+        if (model && !items.isEmpty())
+            model->invisibleRootItem()->appendRows(items);
+        items.clear();
+    };
     try {
         q.OpenMain();
-        for (; !q.eof(); q.next())
-            box->addItem(q.fieldAsString(displayField), q.field(keyField));
+        for (; !q.eof(); q.next()) {
+            if (!model) {
+                box->addItem(q.fieldAsString(displayField), q.field(keyField));
+                continue;
+            }
+            auto *item = new QStandardItem(q.fieldAsString(displayField));
+            item->setData(q.field(keyField), Qt::UserRole);
+            items.append(item);
+        }
     } catch (const db::DbError &e) {
+        addRows();
         ShowOraError(e.message, q.text());
         return false;
     }
+    addRows();
     if (kept)
         setLookupKey(box, *kept);
     return true;

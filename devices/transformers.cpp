@@ -1,7 +1,8 @@
 #include "devices/transformers.h"
 
+#include "app/erroraform.h"
 #include "structure/fdmzolv.h"
-
+#include "structure/pointsearch.h"
 #include "structure/routines.h"
 
 #include <memory>
@@ -44,7 +45,7 @@ void showPointSubstations(LookupList &points)
 
 // The same name for one point, read for a row shown: a large installation
 // has a million points, which the window need not read to open.
-QString pointWithSubstation(db::Session &session, const QVariant &key)
+std::optional<QString> pointWithSubstation(db::Session &session, const QVariant &key)
 {
     db::Query q(&session);
     q.setSql(QStringLiteral("SELECT NAME, (SELECT NAME FROM NAME_CP WHERE NAME_CP.CP = C_POINTS.CP) CP_NAME\n"
@@ -52,7 +53,25 @@ QString pointWithSubstation(db::Session &session, const QVariant &key)
     q.declareVariable(QStringLiteral("ID_POINT"), db::VarType::Integer);
     q.setVariable(QStringLiteral("ID_POINT"), key);
     q.execute();
-    return q.eof() ? QString() : structure::TFdmzolv::PointDisplayName(q.fieldAsString(0), q.fieldAsString(1));
+    if (q.eof())
+        return std::nullopt;
+    return structure::pointDisplayName(q.fieldAsString(0), q.fieldAsString(1));
+}
+
+// The point editor of a row offers the points matching what is typed.
+ui::SearchResult searchPoints(db::Session &session, const QString &typed)
+{
+    ui::SearchResult result;
+    db::Query q(&session);
+    try {
+        const structure::FoundPoints found = structure::findPoints(q, typed, TTransGridForm::PointListLimit);
+        for (const structure::FoundPoint &p : found.points)
+            result.items.append({p.shown, p.id, QVariant()});
+        result.more = found.more;
+    } catch (const db::DbError &e) {
+        ShowOraError(e.message, e.statement.isEmpty() ? q.text() : e.statement);
+    }
+    return result;
 }
 
 void readPointsByKey(LookupList &points)
@@ -60,6 +79,9 @@ void readPointsByKey(LookupList &points)
     points.afterLoad = showPointSubstations;
     points.byKey = true;
     points.nameByKey = pointWithSubstation;
+    points.search = searchPoints;
+    points.searchHint = structure::PointSearchHint;
+    points.searchMoreText = structure::PointSearchMoreText;
 }
 
 QList<Column> transformerColumns(const QString &typeField, std::shared_ptr<LookupList> points,

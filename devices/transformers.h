@@ -11,6 +11,9 @@ class TTransGridForm : public structure::TTableGridForm {
     Q_OBJECT
 public:
     explicit TTransGridForm(QWidget *parent = nullptr);
+    // The point list of a row's editor: at most this many points matching
+    // the typed text.
+    static constexpr int PointListLimit = 200;
 
 protected:
     // Table, statement, key column (GetMaxId + 1 for new rows).

@@ -71,6 +71,9 @@ TFAddCountinPoint::TFAddCountinPoint(QWidget *parent) : QDialog(parent)
     lcbcount = new QComboBox(this);
     lcbcount->setObjectName(QStringLiteral("lcbcount"));
     lcbcount->setMinimumWidth(260);
+    // Long lists: sized by a width of their own, not by measuring every item.
+    lcbcount->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lcbcount->setMinimumContentsLength(30);
     form->addRow(QStringLiteral("Устройство"), lcbcount);
     ePlace = edit(this, QStringLiteral("ePlace"));
     ePlace->setReadOnly(true);
@@ -294,6 +297,10 @@ void TFAddPoint::buildHeader(QVBoxLayout *root)
     lcbcp = new QComboBox(this);
     lcbcp->setObjectName(QStringLiteral("lcbcp"));
     lcbcp->setMinimumWidth(260);
+    // A thousand substations: sized by a width of its own, not by
+    // measuring every item.
+    lcbcp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lcbcp->setMinimumContentsLength(30);
     Eznak = edit(this, QStringLiteral("Eznak"));
     Eznak->setMaxLength(1);
     Eznak->setMaximumWidth(40);

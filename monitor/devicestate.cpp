@@ -27,11 +27,6 @@ QString stateOnLineSql()
     return QStringLiteral("SELECT (SYSDATE-LAST_TIME)*24*3600 DELTA_SEC, LAST_TIME FROM C_ON_LINE");
 }
 
-QString statePointsSql()
-{
-    return QStringLiteral("SELECT ID_POINT, NAME FROM C_POINTS ORDER BY NAME");
-}
-
 QString stateHistorySql(std::optional<qint64> pointId)
 {
     QString sql = stateHistoryBaseSql();

@@ -16,7 +16,6 @@ QString stateHistoryBaseSql();          // the base statement, blanks included
 QString stateHistoryOrderSql();         // " ORDER BY C_POINTS_STAT.PAR_DATE_TIME DESC, C_POINTS_COUNTS.ID_PC"
 QString stateLastExchangeSql();         // four lines and an empty fifth one
 QString stateOnLineSql();               // server liveness
-QString statePointsSql();               // the point filter
 
 // The history statement for the point filter; no point = "<Все>".
 QString stateHistorySql(std::optional<qint64> pointId);

@@ -4,6 +4,7 @@
 #include "app/notequery.h"
 #include "app/sessionuser.h"
 #include "app/windowbounds.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 
@@ -71,10 +72,10 @@ TActionForm::TActionForm(QWidget *parent, structure::TFdmzolv *dataModule)
 
     auto *bar = new QToolBar;
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    tbRefresh = toolButton("tbRefresh", style()->standardIcon(QStyle::SP_BrowserReload), {});
-    tbDate = toolButton("tbDate", style()->standardIcon(QStyle::SP_FileDialogDetailedView), {});
-    TBXl = toolButton("TBXl", style()->standardIcon(QStyle::SP_DialogSaveButton), {});
-    TBPrint = toolButton("TBPrint", style()->standardIcon(QStyle::SP_FileIcon), {});
+    tbRefresh = toolButton("tbRefresh", ui::standardIcon(style(), QStyle::SP_BrowserReload), {});
+    tbDate = toolButton("tbDate", ui::standardIcon(style(), QStyle::SP_FileDialogDetailedView), {});
+    TBXl = toolButton("TBXl", ui::standardIcon(style(), QStyle::SP_DialogSaveButton), {});
+    TBPrint = toolButton("TBPrint", ui::standardIcon(style(), QStyle::SP_FileIcon), {});
 
     pmXl = new QMenu(this);
     pmXl->setObjectName(QStringLiteral("pmXl"));

@@ -7,6 +7,7 @@
 #include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "monitor/hourraw.h"
+#include "platform/ui/icons.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
 #include "platform/ui/statusline.h"
@@ -54,6 +55,7 @@ TFEdit_HourRaw::TFEdit_HourRaw(QWidget *parent, structure::TFdmzolv *dataModule)
 
     tvPoint = named(new QTreeWidget, "tvPoint");
     tvPoint->setHeaderHidden(true);
+    tvPoint->setUniformRowHeights(true);   // one-line rows: laid out unmeasured
 
     auto *right = new QWidget;
     auto *rl = new QVBoxLayout(right);
@@ -83,7 +85,7 @@ TFEdit_HourRaw::TFEdit_HourRaw(QWidget *parent, structure::TFdmzolv *dataModule)
     dtpEnd->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     dl->addWidget(dtpEnd);
     SBFNDNow = named(new QToolButton, "SBFNDNow");
-    SBFNDNow->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    SBFNDNow->setIcon(ui::standardIcon(style(), QStyle::SP_BrowserReload));
     SBFNDNow->setToolTip(QStringLiteral("Перечитать значение"));
     dl->addWidget(SBFNDNow);
     dl->addStretch();

@@ -6,6 +6,7 @@
 #include "app/sessionuser.h"
 #include "app/windowbounds.h"
 #include "monitor/exportplan.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/nodedata.h"
@@ -319,7 +320,7 @@ void TLiveRawForm::buildLayout()
     auto button = [&](const char *name, QStyle::StandardPixmap icon, const QString &hint) {
         auto *b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setToolTip(hint);
         b->setAutoRaise(true);
         bar->addWidget(b);
@@ -373,6 +374,7 @@ void TLiveRawForm::buildLayout()
     pcTree = new QTreeWidget(split);
     pcTree->setObjectName(QStringLiteral("pcTree"));
     pcTree->setHeaderHidden(true);
+    pcTree->setUniformRowHeights(true);   // one-line rows: laid out unmeasured
     pcTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pcTree->setSelectionMode(QAbstractItemView::SingleSelection);
     pcTree->setAllColumnsShowFocus(true);
@@ -380,6 +382,8 @@ void TLiveRawForm::buildLayout()
     pcTree->setMinimumWidth(220);
     pcTree->header()->setStretchLastSection(false);
     pcTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The column fits the rows on screen, not every row of the tree.
+    pcTree->header()->setResizeContentsPrecision(0);
 
     auto *right = new QSplitter(Qt::Vertical, split);
     right->setObjectName(QStringLiteral("Splitter2"));

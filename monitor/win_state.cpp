@@ -1,16 +1,16 @@
 #include "monitor/win_state.h"
 
-#include "platform/ui/naturalsort.h"
-#include "structure/fdmzolv.h"
-
 #include "app/appframe.h"
 #include "app/erroraform.h"
 #include "app/notequery.h"
 #include "app/temptmp.h"
 #include "app/windowbounds.h"
 #include "monitor/resultcodes.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/searchcombo.h"
 #include "structure/calendar.h"
+#include "structure/pointsearch.h"
 
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
@@ -19,6 +19,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
@@ -32,46 +33,6 @@
 
 using namespace monitor;
 
-namespace {
-
-// A list filled when the operator first reaches it (opens it or moves the
-// focus into it): the point filter of a large installation has a million
-// items, which the window does not need to open.
-class FilledOnUseComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> fill;
-
-    void showPopup() override
-    {
-        fillNow();
-        QComboBox::showPopup();
-    }
-
-protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        fillNow();
-        QComboBox::focusInEvent(e);
-    }
-    void wheelEvent(QWheelEvent *e) override
-    {
-        fillNow();
-        QComboBox::wheelEvent(e);
-    }
-
-private:
-    void fillNow()
-    {
-        if (fill) {
-            const std::function<void()> f = std::move(fill);
-            fill = nullptr;
-            f();
-        }
-    }
-};
-
-} // namespace
 
 namespace monitor {
 
@@ -269,7 +230,7 @@ void TF_State::buildLayout()
     auto tool = [&](const char *name, QStyle::StandardPixmap icon, const QString &hint) {
         auto *b = new QToolButton(top);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setAutoRaise(true);
         if (!hint.isEmpty())
             b->setToolTip(hint);
@@ -294,11 +255,13 @@ void TF_State::buildLayout()
     topLay->addWidget(LabelDate);
     topLay->addStretch(1);
 
-    CBObject = new FilledOnUseComboBox(top);
+    CBObject = new ui::TSearchComboBox(top);
     CBObject->setObjectName(QStringLiteral("CBObject"));
     CBObject->setToolTip(QStringLiteral("Выберите к какому объекту относится ТМА"));
-    CBObject->setMinimumWidth(220);
-    CBObject->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    CBObject->lineEdit()->setPlaceholderText(QStringLiteral("часть названия точки (часть названия подстанции"));
+    CBObject->moreText = structure::PointSearchMoreText;
+    CBObject->setMinimumWidth(320);
+    CBObject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     topLay->addWidget(CBObject);
     outer->addWidget(top);
 
@@ -319,6 +282,8 @@ void TF_State::buildLayout()
     DBGridState->setColumnWidth(0, 150);
     DBGridState->setColumnWidth(1, 180);
     DBGridState->setColumnWidth(2, 290);
+    // Fitting a column measures the rows on screen, not a day's history.
+    DBGridState->horizontalHeader()->setResizeContentsPrecision(0);
 
     gbCurrent = new QGroupBox(QStringLiteral("Текущее состояние"), split);
     gbCurrent->setObjectName(QStringLiteral("gbCurrent"));
@@ -340,6 +305,7 @@ void TF_State::buildLayout()
     DBGridLast->verticalHeader()->setDefaultSectionSize(20);
     DBGridLast->horizontalHeader()->setStretchLastSection(true);
     DBGridLast->setColumnWidth(0, 300);
+    DBGridLast->horizontalHeader()->setResizeContentsPrecision(0);
     gbLay->addWidget(DBGridLast);
 
     split->addWidget(DBGridState);
@@ -377,50 +343,30 @@ void TF_State::FormCreate()
         m_widthsStored = store.RestoreColumnWidths(DBGridState->horizontalHeader());
     }
 
-    // 5. The point filter (its points are read when the list is first
-    // used), then 6. the history.
-    CBObject->addItem(QStringLiteral("<Все>"), qint64(-1));
-    CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
-    static_cast<FilledOnUseComboBox *>(CBObject)->fill = [this] { fillPointFilter(); };
+    // 5. The point filter: "<Все>" and the points matching what the
+    // operator types (a large installation has a million points, which
+    // the list never reads whole), then 6. the history.
+    CBObject->setLeadingItems({{QStringLiteral("<Все>"), qint64(-1), QStringLiteral("-1=<Все>")}});
+    CBObject->search = [this](const QString &typed) { return findFilterPoints(typed); };
     connect(CBObject, &QComboBox::currentIndexChanged, this, [this] { CBObjectChange(); });
     UPDateSQL();
 }
 
-void TF_State::fillPointFilter()
+ui::SearchResult TF_State::findFilterPoints(const QString &typed)
 {
-    const QSignalBlocker block(CBObject);
-    CBObject->clear();
-    // Items are "id=name"; only the name is drawn, the id rides along.
-    CBObject->addItem(QStringLiteral("<Все>"), qint64(-1));
-    CBObject->setItemData(0, QStringLiteral("-1=<Все>"), Qt::UserRole + 1);
+    // Items are "id=name"; only the name is drawn, with the substation
+    // that tells points of the same name apart.
+    ui::SearchResult result;
     TNoteDataSet q;
-    q.setSql(statePointsSql());
-    // Points of the same name at different substations are told apart by
-    // the substation in the item, and the names are in natural order.
-    struct Item {
-        qint64 id;
-        QString name;
-        QString shown;
-    };
-    QList<Item> items;
     try {
-        q.OpenMain();
-        const QHash<qint32, QString> substations = structure::TFdmzolv::PointSubstationNames();
-        for (; !q.eof(); q.next()) {
-            const qint64 id = q.fieldAsInteger(0);
-            const QString name = q.fieldAsString(1);
-            items.append({id, name, structure::TFdmzolv::PointDisplayName(name, substations.value(qint32(id)))});
-        }
+        const structure::FoundPoints found = structure::findPoints(q, typed, PointFilterLimit);
+        for (const structure::FoundPoint &p : found.points)
+            result.items.append({p.shown, p.id, QString(QString::number(p.id) + QLatin1Char('=') + p.name)});
+        result.more = found.more;
     } catch (const db::DbError &e) {
-        ShowOraError(e.message, q.text());
+        ShowOraError(e.message, e.statement.isEmpty() ? q.text() : e.statement);
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return ui::naturalLess(a.shown, b.shown); });
-    for (const Item &item : items) {
-        CBObject->addItem(item.shown, item.id);
-        CBObject->setItemData(CBObject->count() - 1, QString(QString::number(item.id) + QLatin1Char('=') + item.name),
-                              Qt::UserRole + 1);
-    }
-    CBObject->setCurrentIndex(0);
+    return result;
 }
 
 void TF_State::UPDateSQL()

@@ -8,6 +8,7 @@
 // range and the point filter persist between showings.
 
 #include "monitor/devicestate.h"
+#include "platform/ui/searchcombo.h"
 
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QDateTime>
@@ -26,6 +27,7 @@ class QTableWidget;
 class QToolButton;
 
 namespace structure { class TF_Calendar; }
+
 class TNoteDataSet;
 
 namespace monitor {
@@ -105,7 +107,10 @@ public:
     QToolButton *SBDate = nullptr;
     QToolButton *SBEUp = nullptr;
     QToolButton *SBEDown = nullptr;
-    QComboBox *CBObject = nullptr;
+    // The point filter: "<Все>" and the points matching the typed text,
+    // at most PointFilterLimit of them.
+    ui::TSearchComboBox *CBObject = nullptr;
+    static constexpr int PointFilterLimit = 200;
     QTableView *DBGridState = nullptr;
     QGroupBox *gbCurrent = nullptr;
     QLabel *LabelStatus = nullptr;
@@ -135,7 +140,7 @@ private:
     bool m_widthsStored = false;   // column widths came from the settings store
     void FormCreate();
     void buildLayout();
-    void fillPointFilter();
+    ui::SearchResult findFilterPoints(const QString &typed);
     void openLastExchange();
     void readOnLine();
     void rewriteDateLabel();

@@ -1,4 +1,5 @@
 #include "structure/fdmzolv.h"
+#include "structure/pointsearch.h"
 
 #include "platform/ui/naturalsort.h"
 
@@ -471,7 +472,7 @@ QHash<qint32, QString> TFdmzolv::PointSubstationNames()
 
 QString TFdmzolv::PointDisplayName(const QString &name, const QString &substation)
 {
-    return substation.isEmpty() ? name : name + QStringLiteral(" (") + substation + QLatin1Char(')');
+    return pointDisplayName(name, substation);
 }
 
 bool TFdmzolv::PickPeriod(QLabel *label, QDateTime &from, QDateTime &to)

@@ -9,6 +9,7 @@
 #include "app/windowbounds.h"
 #include "app/writeunit.h"
 #include "platform/ini/inifile.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/prompt.h"
 #include "structure/fdmzolv.h"
 #include "structure/groups.h"
@@ -351,7 +352,7 @@ void TFolv::buildToolbar()
         b->setText(caption);
         b->setToolTip(hint);
         b->setStatusTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         m_toolActions.insert(b, bar->addWidget(b));
         return b;
@@ -400,6 +401,9 @@ void TFolv::buildPages()
     tvPoint = tree;
     tvPoint->setObjectName(QStringLiteral("tvPoint"));
     tvPoint->setHeaderHidden(true);
+    // Every row is one line with a 16-pixel image: the tree lays out a
+    // substation of a thousand points without measuring each.
+    tvPoint->setUniformRowHeights(true);
     tvPoint->setIconSize(QSize(16, 16));
     tvPoint->setContextMenuPolicy(Qt::CustomContextMenu);
     tvPoint->setSelectionMode(QAbstractItemView::SingleSelection);

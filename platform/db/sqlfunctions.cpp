@@ -379,9 +379,63 @@ void fLength(sqlite3_context *ctx, int, sqlite3_value **argv)
     else sqlite3_result_int64(ctx, s.size());
 }
 
+// Upper case without leaving UTF-8, for texts of ASCII and Russian letters
+// (and the signs of Latin-1 that have no case): a search for a typed part of
+// a name runs UPPER on every row of a large table. False for anything else,
+// which goes the general way.
+bool upperUtf8(const unsigned char *s, int n, QByteArray &out)
+{
+    out.resize(n);
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    for (int i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            o[i] = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n)
+            return false;
+        const unsigned char d = s[i + 1];
+        unsigned char c2 = c, d2 = d;
+        if (c == 0xD0 && d >= 0x80 && d <= 0xAF) {
+            // U+0400..U+042F: capitals already
+        } else if (c == 0xD0 && d >= 0xB0 && d <= 0xBF) {
+            d2 = d - 0x20;   // а..п (U+0430..U+043F) -> А..П
+        } else if (c == 0xD1 && d >= 0x80 && d <= 0x8F) {
+            c2 = 0xD0;       // р..я (U+0440..U+044F) -> Р..Я (U+0420..U+042F)
+            d2 = d + 0x20;
+        } else if (c == 0xD1 && d >= 0x90 && d <= 0x9F) {
+            c2 = 0xD0;       // ѐ..џ (U+0450..U+045F) -> Ѐ..Џ (U+0400..U+040F)
+            d2 = d - 0x10;
+        } else if (c == 0xC2 && d >= 0x80 && d <= 0xBF && d != 0xB5) {
+            // U+0080..U+00BF but µ: no case
+        } else {
+            return false;
+        }
+        o[i] = c2;
+        o[i + 1] = d2;
+        i += 2;
+    }
+    return true;
+}
+
 void fUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto *text = sqlite3_value_text(argv[0]);
+        const int n = sqlite3_value_bytes(argv[0]);
+        thread_local QByteArray upper;
+        if (n == 0) {   // Oracle: an empty text is NULL
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (upperUtf8(text, n, upper)) {
+            sqlite3_result_text(ctx, upper.constData(), n, SQLITE_TRANSIENT);
+            return;
+        }
+    }
     resultText(ctx, textOf(argv[0]).toUpper());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/grid/dbgrid.h"
 
+#include "platform/ui/searchcombo.h"
+
 #include "platform/grid/gridprinter.h"
 
 #include <QtCore/QRegularExpression>
@@ -81,13 +83,45 @@ template<typename F> void TGroupHeader::forEachCell(const QList<Section> &secs, 
     }
 }
 
+void TGroupHeader::setModel(QAbstractItemModel *model)
+{
+    if (this->model())
+        disconnect(this->model(), nullptr, this, nullptr);
+    QHeaderView::setModel(model);
+    ++m_titles;
+    if (!model)
+        return;
+    const auto changed = [this] { ++m_titles; };
+    connect(model, &QAbstractItemModel::headerDataChanged, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::columnsMoved, this, changed);
+}
+
 QList<int> TGroupHeader::levelHeights() const
+{
+    QList<int> key;
+    key.reserve(2 * count() + 3);
+    key << m_titles << fontMetrics().height() << fontMetrics().averageCharWidth();
+    for (int v = 0; v < count(); ++v) {
+        const int l = logicalIndex(v);
+        key << (isSectionHidden(l) ? -1 - l : l) << sectionSize(l);
+    }
+    if (key != m_heightsKey || m_heights.isEmpty()) {
+        m_heights = measureLevels(visibleSections());
+        m_heightsKey = key;
+    }
+    return m_heights;
+}
+
+QList<int> TGroupHeader::measureLevels(const QList<Section> &secs) const
 {
     const int depth = levels();
     const QFontMetrics fm = fontMetrics();
     const int line = fm.height() + 6;
     QList<int> heights(depth, line);
-    const QList<Section> secs = visibleSections();
     // A column's own title may take the rows below it too; it is measured
     // against the height of its level and those below.
     QList<int> ownNeed(depth, 0);
@@ -116,12 +150,12 @@ QList<int> TGroupHeader::levelHeights() const
 
 QSize TGroupHeader::sizeHint() const
 {
-    QSize s = QHeaderView::sizeHint();
+    // The width is the sections' length; the height is the levels' (the
+    // style's own measure of every section is not needed).
     int h = 0;
     for (int v : levelHeights())
         h += v;
-    s.setHeight(h);
-    return s;
+    return QSize(length(), h);
 }
 
 void TGroupHeader::paintEvent(QPaintEvent *)
@@ -194,6 +228,20 @@ QWidget *TGridDelegate::makeEditor(QWidget *parent, const QStyleOptionViewItem &
     const Column &c = m->column(index.column());
     switch (c.kind) {
     case Kind::Lookup: {
+        if (c.lookup && c.lookup->searchable()) {
+            // Too many rows to offer whole: the rows matching what is typed.
+            auto *sb = new ui::TSearchComboBox(parent);
+            sb->setObjectName(QStringLiteral("lookupEditor"));
+            sb->setMinimumContentsLength(36);
+            sb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            sb->setLeadingItems({{QString(), QVariant(), QVariant()}});
+            sb->setToolTip(c.lookup->searchHint);
+            if (!c.lookup->searchMoreText.isEmpty())
+                sb->moreText = c.lookup->searchMoreText;
+            const std::shared_ptr<LookupList> list = c.lookup;
+            sb->search = [list](const QString &typed) { return list->find(typed); };
+            return sb;
+        }
         auto *cb = new QComboBox(parent);
         cb->setObjectName(QStringLiteral("lookupEditor"));
         cb->addItem(QString(), QVariant());
@@ -244,6 +292,15 @@ QWidget *TGridDelegate::makeEditor(QWidget *parent, const QStyleOptionViewItem &
 void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QVariant v = index.data(Qt::EditRole);
+    if (auto *sb = qobject_cast<ui::TSearchComboBox *>(editor)) {
+        const TGridModel *m = gridOf(index);
+        const std::shared_ptr<LookupList> list = m ? m->column(index.column()).lookup : nullptr;
+        if (v.isNull() || !v.isValid() || !list)
+            sb->setCurrentIndex(0);
+        else
+            sb->choose(v, list->nameOf(v));
+        return;
+    }
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         int at = 0;
         const QString k = LookupList::keyText(v);
@@ -326,8 +383,10 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     // A width set by the user (or restored from the settings) is kept; the
     // header's height follows the widths, since titles wrap.
     connect(m_header, &QHeaderView::sectionResized, this, [this] {
-        if (!m_fitting)
-            m_widthsSet = true;
+        // Fitting measures the header once, when every column has its width.
+        if (m_fitting)
+            return;
+        m_widthsSet = true;
         m_header->setMinimumHeight(m_header->sizeHint().height());
         m_header->updateGeometry();
         updateGeometries();
@@ -392,6 +451,17 @@ void TDBGrid::fitColumns()
     m_fitting = true;
     const auto done = qScopeGuard([this] { m_fitting = false; });
     const QFontMetrics fm(font());
+    // The values of the rows on screen (at least 20; the view may not be
+    // laid out yet), each distinct text measured once.
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = std::min(m_model->rowCount(), std::max(20, viewport()->height() / rowHeight + 1));
+    QHash<QString, int> measured;
+    const auto advance = [&](const QString &text) {
+        auto it = measured.constFind(text);
+        if (it == measured.cend())
+            it = measured.insert(text, fm.horizontalAdvance(text));
+        return *it;
+    };
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const Column &col = m_model->column(c);
         if (col.width > 0) {
@@ -401,14 +471,15 @@ void TDBGrid::fitColumns()
         // The widest word of the column's own title level, and its values.
         const QStringList lv = titleLevels(col.title);
         int w = fm.horizontalAdvance(lv.last()) + 16;
-        const int rows = std::min(m_model->rowCount(), 50);
         for (int r = 0; r < rows; ++r)
-            w = std::max(w, fm.horizontalAdvance(m_model->index(r, c).data().toString()) + 12);
+            w = std::max(w, advance(m_model->index(r, c).data().toString()) + 12);
         if (col.kind == Kind::Check)
             w = std::max(w, 40);
         setColumnWidth(c, std::clamp(w, 40, 320));
     }
     m_header->setMinimumHeight(m_header->sizeHint().height());
+    m_header->updateGeometry();
+    updateGeometries();
 }
 
 int TDBGrid::currentRow() const

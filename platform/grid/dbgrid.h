@@ -27,6 +27,7 @@ public:
     // Height of each title level: the tallest of its cells, a title that
     // wraps in its width taking as many lines as it needs.
     QList<int> levelHeights() const;
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,6 +40,13 @@ private:
         QStringList lv;
     };
     QList<Section> visibleSections() const;
+    QList<int> measureLevels(const QList<Section> &secs) const;
+    // The heights measured last and what they were measured for (the
+    // visible sections and their widths, the titles' generation): text is
+    // laid out again only when a width or a title changed.
+    mutable QList<int> m_heights;
+    mutable QList<int> m_heightsKey;
+    int m_titles = 0;   // bumped whenever the titles may have changed
     // Cells of one level: (text, width, last level of its column).
     template<typename F> void forEachCell(const QList<Section> &secs, int k, F &&f) const;
 };

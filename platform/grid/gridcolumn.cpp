@@ -37,6 +37,7 @@ void LookupList::setItems(const QVariantList &keys, const QStringList &names)
     m_keys = QVector<QVariant>(keys.begin(), keys.end());
     m_names = names;
     m_index.clear();
+    m_index.reserve(m_keys.size());
     for (int i = 0; i < m_keys.size(); ++i)
         m_index.insert(keyText(m_keys.at(i)), i);   // the last of equal keys wins
     m_loaded = true;
@@ -45,6 +46,7 @@ void LookupList::setItems(const QVariantList &keys, const QStringList &names)
 void LookupList::load(db::Session &session)
 {
     m_byKey.clear();
+    m_absent.clear();
     if (byKey && (!afterLoad || nameByKey)) {
         m_keys.clear();
         m_names.clear();
@@ -93,6 +95,7 @@ void LookupList::readWhole(db::Session &session)
 void LookupList::close()
 {
     m_byKey.clear();
+    m_absent.clear();
     m_session = nullptr;
     m_whole = false;
     m_keys.clear();
@@ -119,41 +122,61 @@ QString LookupList::nameOf(const QVariant &key) const
         const auto cached = m_byKey.constFind(t);
         if (cached != m_byKey.cend())
             return *cached;
-        QString name;
+        std::optional<QString> name;
         try {
             if (nameByKey) {
                 name = nameByKey(*m_session, key);
-                m_byKey.insert(t, name);
-                return name;
-            }
-            db::Query q(m_session);
-            q.setSql(QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") LOOKUP_ WHERE LOOKUP_.") + keyField
-                     + QStringLiteral(" = :KEY_"));
-            bool number = false;
-            const double d = t.toDouble(&number);
-            if (number && d == std::floor(d) && std::fabs(d) < 9e15) {
-                q.declareVariable(QStringLiteral("KEY_"), db::VarType::Integer);
-                q.setVariable(QStringLiteral("KEY_"), qint64(d));
-            } else if (number) {
-                q.declareVariable(QStringLiteral("KEY_"), db::VarType::Float);
-                q.setVariable(QStringLiteral("KEY_"), d);
             } else {
-                q.declareVariable(QStringLiteral("KEY_"), db::VarType::String);
-                q.setVariable(QStringLiteral("KEY_"), t);
+                db::Query q(m_session);
+                q.setSql(QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") LOOKUP_ WHERE LOOKUP_.") + keyField
+                         + QStringLiteral(" = :KEY_"));
+                bool number = false;
+                const double d = t.toDouble(&number);
+                if (number && d == std::floor(d) && std::fabs(d) < 9e15) {
+                    q.declareVariable(QStringLiteral("KEY_"), db::VarType::Integer);
+                    q.setVariable(QStringLiteral("KEY_"), qint64(d));
+                } else if (number) {
+                    q.declareVariable(QStringLiteral("KEY_"), db::VarType::Float);
+                    q.setVariable(QStringLiteral("KEY_"), d);
+                } else {
+                    q.declareVariable(QStringLiteral("KEY_"), db::VarType::String);
+                    q.setVariable(QStringLiteral("KEY_"), t);
+                }
+                q.execute();
+                const int n = q.fieldIndex(displayField);
+                // the last of equal keys wins, as in the whole list
+                for (; !q.eof(); q.next())
+                    name = n < 0 ? QString() : q.fieldAsString(n);
             }
-            q.execute();
-            const int n = q.fieldIndex(displayField);
-            // the last of equal keys wins, as in the whole list
-            for (; !q.eof(); q.next())
-                name = n < 0 ? QString() : q.fieldAsString(n);
         } catch (const db::DbError &) {
             // shown empty, as a key the list does not hold
         }
-        m_byKey.insert(t, name);
-        return name;
+        if (!name)
+            m_absent.insert(t);
+        m_byKey.insert(t, name.value_or(QString()));
+        return name.value_or(QString());
     }
     const int i = indexOfKey(key);
     return i < 0 ? QString() : m_names.at(i);
+}
+
+bool LookupList::holds(const QVariant &key) const
+{
+    if (byKey && !m_whole && m_session) {
+        const QString t = keyText(key);
+        if (t.isEmpty())
+            return false;
+        nameOf(key);
+        return !m_absent.contains(t);
+    }
+    return indexOfKey(key) >= 0;
+}
+
+ui::SearchResult LookupList::find(const QString &typed) const
+{
+    if (!searchable() || !m_session)
+        return {};
+    return search(*m_session, typed);
 }
 
 namespace {
@@ -393,7 +416,7 @@ bool parseInput(const Column &c, const QVariant &input, QVariant &out, QString &
         return true;
     }
     case Kind::Lookup:
-        if (c.limitToList && c.lookup && c.lookup->indexOfKey(input) < 0) {
+        if (c.limitToList && c.lookup && !c.lookup->holds(input)) {
             error = QStringLiteral("Значение '%1' отсутствует в списке").arg(input.toString());
             return false;
         }

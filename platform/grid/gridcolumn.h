@@ -3,8 +3,10 @@
 // edited, and the lookup lists that show a name for a stored key.
 
 #include "platform/db/db.h"
+#include "platform/ui/searchcombo.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -46,9 +48,19 @@ public:
     // its key when first needed, and the whole list only when an editor
     // asks for it (count, key, name, indexOfKey). A list with afterLoad
     // reads by key only through nameByKey, which gives the name shown for a
-    // key as afterLoad would.
+    // key as afterLoad would (nullopt: no such key).
     bool byKey = false;
-    std::function<QString(db::Session &, const QVariant &key)> nameByKey;
+    std::function<std::optional<QString>(db::Session &, const QVariant &key)> nameByKey;
+    // For lists too long to offer whole (a million points): with byKey,
+    // the editor is a search list (ui::TSearchComboBox) offering the rows
+    // that match what the operator types, and the whole list is never
+    // read. The search shows its own errors.
+    std::function<ui::SearchResult(db::Session &, const QString &typed)> search;
+    bool searchable() const { return byKey && bool(search); }
+    QString searchHint;       // the editor's tool tip: what may be typed
+    QString searchMoreText;   // the editor's last item when more match (empty: the default)
+    // The rows matching the typed text (searchable lists; empty otherwise).
+    ui::SearchResult find(const QString &typed) const;
 
     void load(db::Session &session);   // throws db::DbError
     void close();
@@ -58,6 +70,8 @@ public:
     QVariant key(int i) const { ensureWhole(); return m_keys.value(i); }
     QString name(int i) const { ensureWhole(); return m_names.value(i); }
     int indexOfKey(const QVariant &key) const;   // -1 when absent
+    // The list has the key; a list read by key asks for that key alone.
+    bool holds(const QVariant &key) const;
     QString nameOf(const QVariant &key) const;   // empty when absent
     // Fills the list directly (tests, fixed lists).
     void setItems(const QVariantList &keys, const QStringList &names);
@@ -71,6 +85,7 @@ private:
     db::Session *m_session = nullptr;   // byKey: where names are read
     bool m_whole = false;               // byKey: the whole list was read
     mutable QHash<QString, QString> m_byKey;   // byKey: names read so far (empty: none)
+    mutable QSet<QString> m_absent;            // byKey: keys read and not found
     QVector<QVariant> m_keys;
     QStringList m_names;
     QHash<QString, int> m_index;

@@ -37,6 +37,18 @@ void sortNaturally(QStringList &names)
 
 void sortNaturally(QList<QTreeWidgetItem *> &items, int column)
 {
+    // Lists come from statements ordered by name, often in natural order
+    // already: a look along the list is all they need. Short lists compare
+    // directly; a collation key costs more than the few comparisons.
+    const auto textLess = [column](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return naturalLess(a->text(column), b->text(column));
+    };
+    if (std::is_sorted(items.cbegin(), items.cend(), textLess))
+        return;
+    if (items.size() <= 16) {
+        std::stable_sort(items.begin(), items.end(), textLess);
+        return;
+    }
     // The collation key of each text once, instead of the collator's work
     // (and the item's text) at every comparison: a tree level of a thousand
     // names sorts in a fraction of the time.

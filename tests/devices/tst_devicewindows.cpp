@@ -13,7 +13,9 @@
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include "platform/grid/dbgrid.h"
 #include "platform/grid/gridprinter.h"
+#include "platform/ui/searchcombo.h"
 #include "structure/folv.h"
 
 #include <QtPrintSupport/QPrinter>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void transformerFamilyCrud_data();
     void transformerFamilyCrud();
     void transformerLookupsAndFlags();
+    void transformerPointEditorSearches();
     void usedTypeOrPhaseNotDeleted_data();
     void usedTypeOrPhaseNotDeleted();
     void editCountEditsDevices();
@@ -167,6 +170,78 @@ void TestDeviceWindows::transformerLookupsAndFlags()
     QCOMPARE(m.index(row, 1).data().toString(), QString("Фидер 7"));
     QCOMPARE(m.index(row, 2).data().toString(), QString("TT-10"));
     QCOMPARE(m.index(row, 5).data().toString(), QString("A"));
+}
+
+// A million points are never offered whole: the point editor of a row
+// lists the points matching the typed name and substation, 200 at most.
+void TestDeviceWindows::transformerPointEditorSearches()
+{
+    GridFixture f;
+    REQUIRE_DB(f);
+    f.exec("INSERT INTO NAME_CP (CP, NAME) VALUES ('001', 'ПС Северная')");
+    f.exec("INSERT INTO NAME_CP (CP, NAME) VALUES ('002', 'ПС Южная')");
+    f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, NUM_, CP) "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+           "SELECT i, 'Фидер ' || i, i, '001' FROM n");
+    f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, NUM_, CP) VALUES (301, 'Ввод', 301, '001')");
+    f.exec("INSERT INTO C_POINTS (ID_POINT, NAME, NUM_, CP) VALUES (302, 'Ввод', 302, '002')");
+    f.exec("INSERT INTO C_TRANS_CURRENT (ID_TRANS_CURRENT, NAME, ID_POINT, IS_STOLEN) VALUES (90, 'TT-B', 8, 'F')");
+    TFTrans_Current w;
+    w.show();
+    QVERIFY(w.FormActivate());
+    grid::TGridModel &m = *w.model;
+    const int pointColumn = m.columnOfTitle("Название|Точки учета");
+    auto *delegate = qobject_cast<grid::TGridDelegate *>(w.grid->itemDelegate());
+    QVERIFY(delegate);
+
+    // The stored row: its point is chosen, nothing else is read yet.
+    const int b = m.findRow("ID_TRANS_CURRENT", 90);
+    w.grid->setCurrentRow(b);
+    w.grid->edit(m.index(b, pointColumn));
+    auto *editor = qobject_cast<ui::TSearchComboBox *>(delegate->lastEditor.data());
+    QVERIFY(editor);
+    QCOMPARE(editor->objectName(), QString("lookupEditor"));
+    QCOMPARE(editor->count(), 2);
+    QCOMPARE(editor->currentText(), QString("Фидер 8 (ПС Северная)"));
+    QVERIFY(!editor->hasSearched());
+    // Opening the list: the first 200 points and "…".
+    editor->showPopup();
+    if (const QString dir = qEnvironmentVariable("ZOLV_SHOT_DIR"); !dir.isEmpty()) {
+        QCoreApplication::processEvents();
+        editor->view()->scrollToBottom();
+        QVERIFY(w.grab().save(QDir(dir).filePath("TFTrans_Current_point.png")));
+        QVERIFY(editor->view()->window()->grab().save(QDir(dir).filePath("TFTrans_Current_points.png")));
+    }
+    editor->hidePopup();
+    QCOMPARE(editor->foundCount(), TTransGridForm::PointListLimit);
+    QVERIFY(editor->moreListed());
+    QCOMPARE(editor->currentText(), QString("Фидер 8 (ПС Северная)"));
+    w.grid->cancelRecord();
+
+    // A new row: the name and the substation find the point.
+    QVERIFY(w.grid->insertRecord());
+    const int row = m.editRow();
+    QVERIFY(m.setData(m.index(row, 0), "TT-A"));
+    w.grid->edit(m.index(row, pointColumn));
+    editor = qobject_cast<ui::TSearchComboBox *>(delegate->lastEditor.data());
+    QVERIFY(editor);
+    editor->lineEdit()->setText("ввод (южн");
+    editor->searchNow();
+    QCOMPARE(editor->count(), 2);
+    QCOMPARE(editor->itemText(1), QString("Ввод (ПС Южная)"));
+    editor->setCurrentIndex(1);
+    w.grid->commitOpenEditor();
+    QVERIFY(w.grid->postRecord());
+    QCOMPARE(f.rows("SELECT ID_POINT FROM C_TRANS_CURRENT WHERE NAME = 'TT-A'"), QStringList{"302"});
+    QCOMPARE(m.index(row, pointColumn).data().toString(), QString("Ввод (ПС Южная)"));
+
+    // Only points that exist are taken, checked by key.
+    QVERIFY(w.grid->editRecord());
+    QVERIFY(!m.setData(m.index(row, pointColumn), 9999));
+    QVERIFY(m.setData(m.index(row, pointColumn), 250));
+    QVERIFY(w.grid->postRecord());
+    QCOMPARE(f.rows("SELECT ID_POINT FROM C_TRANS_CURRENT WHERE NAME = 'TT-A'"), QStringList{"250"});
+    w.hide();
 }
 
 void TestDeviceWindows::usedTypeOrPhaseNotDeleted_data()

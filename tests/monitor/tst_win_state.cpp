@@ -12,11 +12,19 @@
 #include "platform/ui/prompt.h"
 #include "structure/calendar.h"
 #include "structure/folv.h"
+#include "structure/pointsearch.h"
 #include "support/structuredb.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QTableView>
@@ -62,6 +70,17 @@ QStringList historyRows(TF_State &w)
         out << cells.join(u'|');
     }
     return out;
+}
+
+// Keys with Cyrillic text, as a keyboard sends them.
+void typeText(QWidget *to, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(to, &release);
+    }
 }
 
 QString padded(const char *text)
@@ -228,6 +247,107 @@ private Q_SLOTS:
         QCOMPARE(w.history()->rowCount(), 4);
     }
 
+    // Typing narrows the list; the choice changes only when an item is
+    // picked, and a list longer than the limit ends in "…".
+    void pointFilterSearch_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");   // after "<Все>"
+        QTest::newRow("name part") << u("фидер") << QStringList{u("Фидер 2 (ПС Берёзовая)"), u("Фидер Ю (ПС Яблоневая)")};
+        QTest::newRow("substation") << u("(Яблон") << QStringList{u("Фидер Ю (ПС Яблоневая)")};
+        QTest::newRow("nothing") << u("Нет такой") << QStringList{};
+    }
+    void pointFilterSearch()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        TF_State w(nullptr, kToday);
+        QSignalSpy changed(w.CBObject, &QComboBox::currentIndexChanged);
+        QFETCH(QString, typed);
+        w.CBObject->lineEdit()->setText(typed);
+        w.CBObject->searchNow();
+        QStringList listed;
+        for (int i = 0; i < w.CBObject->count(); ++i)
+            listed << w.CBObject->itemText(i);
+        QFETCH(QStringList, items);
+        QCOMPARE(listed, QStringList{u("<Все>")} + items);
+        QCOMPARE(w.CBObject->lineEdit()->text(), typed);   // the typing stays
+        QCOMPARE(w.CBObject->currentIndex(), 0);            // "<Все>" still chosen
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!w.historySql().contains(u("ID_POINT")));
+        if (items.isEmpty())
+            return;
+        w.CBObject->setCurrentIndex(1);
+        QCOMPARE(changed.size(), 1);
+        const qint64 id = w.CBObject->currentData().toLongLong();
+        QVERIFY(w.historySql().contains(QStringLiteral("AND C_POINTS_COUNTS.ID_POINT='%1'").arg(id)));
+        QCOMPARE(w.CBObject->itemData(1, Qt::UserRole + 1).toString(),
+                 QString::number(id) + u("=") + f.scalar(QStringLiteral("SELECT NAME FROM C_POINTS WHERE ID_POINT = %1").arg(id)).toString());
+        // Searching again keeps the chosen point listed and chosen.
+        w.CBObject->lineEdit()->setText(u("Нет такой"));
+        w.CBObject->searchNow();
+        QCOMPARE(w.CBObject->count(), 2);
+        QCOMPARE(w.CBObject->currentIndex(), 1);
+        QCOMPARE(w.CBObject->currentData().toLongLong(), id);
+        QCOMPARE(changed.size(), 1);
+    }
+
+    // Typing as the operator does: the list under the line follows, the
+    // typing goes on in the line, and a pick from the list chooses.
+    void pointFilterTyping()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        TF_State w(nullptr, kToday);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        w.CBObject->delayMs = 0;
+        w.CBObject->setFocus();
+        w.CBObject->lineEdit()->selectAll();
+        typeText(w.CBObject->lineEdit(), u("фид"));
+        QTRY_VERIFY(w.CBObject->hasSearched() && w.CBObject->count() == 3);
+        QCOMPARE(w.CBObject->lineEdit()->text(), u("фид"));
+        QCompleter *c = w.CBObject->completer();
+        QVERIFY(c);
+        QTRY_VERIFY(c->popup()->isVisible());
+        typeText(c->popup(), u("е"));   // keys in the list go to the line
+        QTRY_COMPARE(w.CBObject->lineEdit()->text(), u("фиде"));
+        QCOMPARE(w.CBObject->currentIndex(), 0);
+        QVERIFY(!w.historySql().contains(u("ID_POINT")));
+        // the second point of the list: "Фидер Ю"
+        c->popup()->setCurrentIndex(c->completionModel()->index(2, 0));
+        QTest::keyClick(c->popup(), Qt::Key_Return);
+        QTRY_COMPARE(w.CBObject->currentText(), u("Фидер Ю (ПС Яблоневая)"));
+        QVERIFY(w.historySql().contains(u("AND C_POINTS_COUNTS.ID_POINT='3'")));
+        w.hide();
+    }
+
+    void pointFilterLimit()
+    {
+        StructureDb f;
+        REQUIRE_DB(f);
+        seed(f);
+        f.exec(u("INSERT INTO C_POINTS (ID_POINT, NAME, CP) "
+                 "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
+                 "SELECT i, 'Линия ' || i, '101' FROM n"));
+        TF_State w(nullptr, kToday);
+        w.CBObject->showPopup();
+        w.CBObject->hidePopup();
+        QCOMPARE(w.CBObject->foundCount(), TF_State::PointFilterLimit);
+        QCOMPARE(w.CBObject->count(), TF_State::PointFilterLimit + 2);
+        QCOMPARE(w.CBObject->itemText(w.CBObject->count() - 1), structure::PointSearchMoreText);
+        // "…" is no choice
+        auto *m = qobject_cast<QStandardItemModel *>(w.CBObject->model());
+        QVERIFY(m && !m->item(w.CBObject->count() - 1)->isEnabled());
+        w.CBObject->lineEdit()->setText(u("Линия 39"));
+        w.CBObject->searchNow();
+        QCOMPARE(w.CBObject->foundCount(), 10);   // 390..399
+        QVERIFY(!w.CBObject->moreListed());
+    }
+
     void liveness_data()
     {
         QTest::addColumn<QString>("row");   // LAST_TIME, empty: no row
@@ -346,6 +466,15 @@ private Q_SLOTS:
         w.show();
         QDir().mkpath(dir);
         QVERIFY(w.grab().save(QDir(dir).filePath(QStringLiteral("win_state.png"))));
+        // the point filter while typing
+        w.CBObject->setFocus();
+        w.CBObject->lineEdit()->setText(u("Фидер"));
+        w.CBObject->searchNow();
+        w.CBObject->showPopup();
+        QApplication::processEvents();
+        QWidget *popup = w.CBObject->view()->window();
+        QVERIFY(popup->grab().save(QDir(dir).filePath(QStringLiteral("win_state_points.png"))));
+        w.CBObject->hidePopup();
         w.hide();
     }
 };

@@ -131,6 +131,13 @@ private Q_SLOTS:
         QTest::newRow("DELETE without FROM") << "DELETE T WHERE ID=2" << "SELECT COUNT(*) FROM T" << "2";
         QTest::newRow("LIKE is case-sensitive") << "" << "SELECT COUNT(*) FROM T WHERE NAME LIKE 'a%'" << "1";
         QTest::newRow("UPPER of Cyrillic") << "" << "SELECT UPPER(NAME) FROM T WHERE ID=3" << "ЯБЛОКО";
+        // the whole Russian alphabet and the signs of names, and texts
+        // beyond them, as Qt's upper case gives them
+        for (const char *text : {"абвгдеёжзийклмнопрстуфхцчшщъыьэюя АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
+                                 "ѐђѓєѕіїјљњћќѝўџ", "ПС 110/10 кВ «Заречная-2» abc_xyz%", "№ 5 µ ǆ ґ"})
+            QTest::newRow(qPrintable(QStringLiteral("UPPER as Qt: ") + QString::fromUtf8(text).left(12)))
+                << "" << QStringLiteral("SELECT UPPER('%1') FROM DUAL").arg(QString::fromUtf8(text))
+                << QString::fromUtf8(text).toUpper();
         QTest::newRow("SUBSTR from 0") << "" << "SELECT SUBSTR('abcdef',0,2)||SUBSTR('abcdef',-2) FROM DUAL" << "abef";
         QTest::newRow("INSTR") << "" << "SELECT INSTR('a~b~c','~',1,2) FROM DUAL" << "4";
         QTest::newRow("LPAD/RPAD/TRIM") << "" << "SELECT LPAD('7',3,'0')||RPAD('x',3,'.')||TRIM('  y  ')||LTRIM('xxz','x') FROM DUAL" << "007x..yz";

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QTreeWidgetItem>
 
+#include <algorithm>
 #include <memory>
 
 class TestNaturalSort : public QObject {
@@ -25,6 +26,16 @@ private Q_SLOTS:
             << QStringList{"Подстанция 110", "Подстанция 11", "Подстанция 9", "Подстанция 100"}
             << QStringList{"Подстанция 9", "Подстанция 11", "Подстанция 100", "Подстанция 110"};
         QTest::newRow("empty and punctuation") << QStringList{"б", "", "а-1", "а 1"} << QStringList{"", "а 1", "а-1", "б"};
+        // Longer levels sort by collation keys; a level in order stays.
+        QStringList inOrder;
+        for (int i = 1; i <= 40; ++i)
+            inOrder << QStringLiteral("Фидер %1").arg(i);
+        QStringList byCode = inOrder;
+        std::sort(byCode.begin(), byCode.end());
+        QTest::newRow("a long level, as a statement orders it") << byCode << inOrder;
+        QTest::newRow("a long level in order") << inOrder << inOrder;
+        QStringList reversed(inOrder.crbegin(), inOrder.crend());
+        QTest::newRow("a long level reversed") << reversed << inOrder;
     }
     void order()
     {
