@@ -17,7 +17,9 @@
 // simulator's rows per second over the raw rows per second.
 //
 //   ZOLV_BENCH_DB=/path/demo.db ./bench_sim
-//     ZOLV_SIM_LINKS=N|all      device links backfilled (default 2000)
+//     ZOLV_SIM_LINKS=N|all      device links backfilled (default 2000; the raw side
+//                               holds the rows in memory, about 150 bytes each:
+//                               at scale 1,000 "all" is some 150 million rows)
 //     ZOLV_SIM_CYCLE_LINKS=N    links of the cycle (default: every link)
 //     ZOLV_SIM_RAW_BATCH=N      raw rows per transaction (default 5000)
 //     ZOLV_BENCH_TMP=DIR        where the working copy goes (default: /tmp)
