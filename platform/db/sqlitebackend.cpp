@@ -672,10 +672,13 @@ void SqliteBackend::bind(StmtEntry *e, const std::vector<BindValue> &binds, cons
                 if (!dt.isValid()) dt = QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
             }
             if (!dt.isValid()) { sqlite3_bind_null(st, idx); break; }
-            // Oracle's DATE keeps whole seconds
+            // Oracle's DATE keeps whole seconds (the day number of date and
+            // time as toDayNumber counts it, without building a new local time)
+            static const QDate epoch(1899, 12, 30);
+            const QDate d = dt.date();
             const QTime t = dt.time();
-            dt.setTime(QTime(t.hour(), t.minute(), t.second()));
-            sqlite3_bind_double(st, idx, toDayNumber(dt));
+            const qint64 ms = qint64(t.hour() * 3600 + t.minute() * 60 + t.second()) * 1000;
+            sqlite3_bind_double(st, idx, double(epoch.daysTo(d)) + double(ms) / 86400000.0);
             break;
         }
         case VarType::String: {

@@ -141,12 +141,20 @@ int PollingSimulator::run(int slot, const QString &sql, std::initializer_list<Bi
     if (size_t(slot) >= m_hot.size())
         m_hot.resize(size_t(slot) + 1);
     std::unique_ptr<db::Query> &q = m_hot[size_t(slot)];
-    if (!q || q->text() != sql) {
+    if (size_t(slot) >= m_hotNames.size())
+        m_hotNames.resize(size_t(slot) + 1);
+    QStringList &names = m_hotNames[size_t(slot)];
+    if (!q || q->text() != sql || names.size() != qsizetype(binds.size())) {
         q = std::make_unique<db::Query>(&m_session);
         prepare(*q, sql, binds);
-    } else {
+        names.clear();
         for (const Bind &b : binds)
-            q->setVariable(QString::fromLatin1(b.name), b.value);
+            names << QString::fromLatin1(b.name);
+    } else {
+        // the same variables in the same order at every call of a slot
+        int i = 0;
+        for (const Bind &b : binds)
+            q->setVariable(names.at(i++), b.value);
     }
     if (!m_batchTime.isValid())
         m_batchTime.start();
@@ -939,47 +947,36 @@ PollingSimulator::LinkData PollingSimulator::linkData(int index)
     }
     const qint64 from = m_links.at(index).idPc;
     const qint64 to = m_links.at(last).idPc;
-    {
-        db::Query q(&m_session);
-        prepare(q, QStringLiteral("SELECT ID_PC, ID_FACTOR, VALUE_ FROM C_FACTORS WHERE ID_PC BETWEEN :A AND :B"),
-                {{"A", qMin(from, to)}, {"B", qMax(from, to)}});
-        q.execute();
-        for (; !q.eof(); q.next()) {
-            const qint64 f = q.fieldAsInteger(1);
-            if (f < 0 || f >= 5 || q.fieldIsNull(2))
-                continue;
-            for (int i : indexesOfPc.value(q.fieldAsInteger(0)))
-                m_linkData[i].factors[f] = q.fieldAsFloat(2);
-        }
+    // Each parameter with the value of the factor it is multiplied by.
+    db::Query q(&m_session);
+    prepare(q,
+            QStringLiteral("SELECT C_POINTS_PARAMETERS.ID_PC, C_POINTS_PARAMETERS.ID_PARAMETERS, C_POINTS_PARAMETERS.TMA,\n"
+                           "       C_POINTS_PARAMETERS.PAR_DATE_TIME, C_POINTS_PARAMETERS.F_WRITE_RAW,\n"
+                           "       C_COUNT_ALL_PARAMETERS.KIND, C_COUNT_ALL_PARAMETERS.LITTLE_NAME,\n"
+                           "       (SELECT C_FACTORS.VALUE_ FROM C_FACTORS\n"
+                           "         WHERE C_FACTORS.ID_PC = C_POINTS_PARAMETERS.ID_PC\n"
+                           "           AND C_FACTORS.ID_FACTOR = C_COUNT_ALL_PARAMETERS.ID_FACTOR) FACTOR_VALUE\n"
+                           "  FROM C_POINTS_PARAMETERS, C_COUNT_ALL_PARAMETERS\n"
+                           " WHERE C_POINTS_PARAMETERS.ID_PC BETWEEN :A AND :B\n"
+                           "   AND C_POINTS_PARAMETERS.ID_PARAMETERS = C_COUNT_ALL_PARAMETERS.ID\n"
+                           " ORDER BY C_POINTS_PARAMETERS.ID_PC, C_POINTS_PARAMETERS.ID_PARAMETERS"),
+            {{"A", qMin(from, to)}, {"B", qMax(from, to)}});
+    q.execute();
+    for (; !q.eof(); q.next()) {
+        const auto it = indexesOfPc.constFind(q.fieldAsInteger(0));
+        if (it == indexesOfPc.cend())
+            continue;
+        const Param p{q.fieldAsInteger(1),
+                      q.fieldAsString(2),
+                      q.fieldIsNull(3) ? QDateTime() : q.fieldAsDate(3),
+                      q.fieldAsString(4) == QLatin1String("T"),
+                      int(q.fieldAsInteger(5)),
+                      q.fieldAsString(6),
+                      q.fieldIsNull(7) ? 1.0 : q.fieldAsFloat(7)};
+        for (int i : it.value())
+            m_linkData[i].params << p;
     }
-    {
-        db::Query q(&m_session);
-        prepare(q,
-                QStringLiteral("SELECT C_POINTS_PARAMETERS.ID_PC, C_POINTS_PARAMETERS.ID_PARAMETERS, C_POINTS_PARAMETERS.TMA,\n"
-                               "       C_POINTS_PARAMETERS.PAR_DATE_TIME, C_POINTS_PARAMETERS.F_WRITE_RAW,\n"
-                               "       C_COUNT_ALL_PARAMETERS.KIND, C_COUNT_ALL_PARAMETERS.LITTLE_NAME,\n"
-                               "       C_COUNT_ALL_PARAMETERS.ID_FACTOR\n"
-                               "  FROM C_POINTS_PARAMETERS, C_COUNT_ALL_PARAMETERS\n"
-                               " WHERE C_POINTS_PARAMETERS.ID_PC BETWEEN :A AND :B\n"
-                               "   AND C_POINTS_PARAMETERS.ID_PARAMETERS = C_COUNT_ALL_PARAMETERS.ID\n"
-                               " ORDER BY C_POINTS_PARAMETERS.ID_PC, C_POINTS_PARAMETERS.ID_PARAMETERS"),
-                {{"A", qMin(from, to)}, {"B", qMax(from, to)}});
-        q.execute();
-        for (; !q.eof(); q.next()) {
-            const auto it = indexesOfPc.constFind(q.fieldAsInteger(0));
-            if (it == indexesOfPc.cend())
-                continue;
-            const Param p{q.fieldAsInteger(1),
-                          q.fieldAsString(2),
-                          q.fieldIsNull(3) ? QDateTime() : q.fieldAsDate(3),
-                          q.fieldAsString(4) == QLatin1String("T"),
-                          int(q.fieldAsInteger(5)),
-                          q.fieldAsString(6),
-                          int(q.fieldAsInteger(7))};
-            for (int i : it.value())
-                m_linkData[i].params << p;
-        }
-    }
+    q.close();
     return linkData(index);
 }
 
@@ -1007,10 +1004,15 @@ void PollingSimulator::pollLink(int index, const QDateTime &now)
             {{"DT", now}, {"PC", link.idPc}});
 
     const LinkData data = linkData(index);
-    const double *factors = data.factors;
     const QList<Param> &params = data.params;
-    const QDateTime backfill = now.addDays(-m_options.backfillDays);
-    const QDateTime oldest = now.addDays(-m_options.maxRereadDays);
+    if (m_timesOf != now) {   // the same for every link of a step
+        m_timesOf = now;
+        m_backfillFrom = now.addDays(-m_options.backfillDays);
+        m_oldest = now.addDays(-m_options.maxRereadDays);
+        m_nextHour = hourFloor(now).addSecs(3600);
+    }
+    const QDateTime &backfill = m_backfillFrom;
+    const QDateTime &oldest = m_oldest;
     QHash<QString, double> delivered;   // LITTLE_NAME -> the value read now
     for (const Param &p : params) {
         if (p.tma.isEmpty())
@@ -1021,7 +1023,7 @@ void PollingSimulator::pollLink(int index, const QDateTime &now)
                                          {{"TMA", p.tma}});
             continue;
         }
-        const double factor = (p.factor >= 0 && p.factor < 5) ? factors[p.factor] : 1.0;
+        const double factor = p.factor;
         QDateTime from = p.last.isValid() ? p.last : backfill;
         if (from < oldest)
             from = oldest;
@@ -1088,7 +1090,7 @@ void PollingSimulator::pollLink(int index, const QDateTime &now)
                 maybeBatchDone();
             }
         }
-        const double current = p.kind == 195 ? hourlyEnergy(p.tma, hourFloor(now).addSecs(3600))
+        const double current = p.kind == 195 ? hourlyEnergy(p.tma, m_nextHour)
                                              : measuredValue(p.tma, p.kind, now);
         updateSignal(p.tma, current * factor, now, 0);
         writeSample(p.tma, now, current * factor, 0);

@@ -214,14 +214,13 @@ private:
         bool raw;
         int kind;
         QString name;
-        int factor;
+        double factor;   // the value of its factor (C_FACTORS), 1 without one
     };
     struct LinkData {
-        double factors[5] = {1, 1, 1, 1, 1};
         QList<Param> params;
     };
-    // The parameters and factors of the link at index i of m_links, read
-    // for a run of links at once.
+    // The parameters of the link at index i of m_links with their
+    // factors, read for a run of links at once.
     LinkData linkData(int index);
     void writeCells(const Link &link, const QHash<QString, double> &delivered, const QDateTime &now);
     void closeChannelRound(const QDateTime &now);
@@ -276,11 +275,14 @@ private:
     qint64 m_batchRows = 0;                        // rows written since the last commit
     QElapsedTimer m_batchTime;                     // since the last commit
     std::vector<std::unique_ptr<db::Query>> m_hot; // kept queries, by slot
+    std::vector<QStringList> m_hotNames;           // their variables, in the order bound
     QHash<QString, int> m_sampleSlots;             // archive table -> its insert's slot
     QHash<QString, QString> m_sampleSql;           // archive table -> its insert
     QHash<int, LinkData> m_linkData;               // read ahead, by index in m_links
     int m_readAhead = 64;                          // links read at once
     int m_batchLinks = 64;                         // links in the last batch
+    QDateTime m_timesOf;                           // the time of the exchanges the next three are for
+    QDateTime m_backfillFrom, m_oldest, m_nextHour;
     QDateTime m_stepStateAt;                       // the last readStepState (step clock)
     qint64 m_stepStateMs = 0;                      // how long it took
 };
