@@ -874,7 +874,10 @@ void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, 
                                                      " WHERE TMA = :TMA AND PAR_DATE_TIME >= :A AND PAR_DATE_TIME <= :B"),
                                       tma, first, to);
     }
-    for (QDateTime h = first; h <= to; h = h.addSecs(3600)) {
+    for (QDateTime local = first; local <= to; local = local.addSecs(3600)) {
+        // The same date and time without a zone: every use below takes its
+        // fields, and those of a local time are converted at every call.
+        const QDateTime h(local.date(), local.time(), Qt::UTC);
         const double value = kind == 195 ? hourlyEnergy(tma, h) : measuredValue(tma, kind, h);
         if (storedReadings) {
             if (!storedReadings->contains(hourKey(h)))
@@ -885,7 +888,7 @@ void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, 
             writeStatement(tma, h, value * factor, &*storedStatement);
             writeSample(tma, h, value * factor, 0);
             *lastValue = value;
-            *lastHour = h;
+            *lastHour = local;
             continue;
         }
         const int n = run(HourValue,
@@ -897,7 +900,7 @@ void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, 
         writeStatement(tma, h, value * factor);
         writeSample(tma, h, value * factor, 0);
         *lastValue = value;
-        *lastHour = h;
+        *lastHour = local;
     }
 }
 
