@@ -22,13 +22,18 @@
 //                               at scale 1,000 "all" is some 150 million rows)
 //     ZOLV_SIM_CYCLE_LINKS=N    links of the cycle (default: every link)
 //     ZOLV_SIM_RAW_BATCH=N      raw rows per transaction (default 5000)
+//
+// The simulator's session gets the page cache the polling program gives
+// it (RunnerOptions::cacheKb), and the raw connection the same.
 //     ZOLV_BENCH_TMP=DIR        where the working copy goes (default: /tmp)
 //
 // The database named is copied first and never written.
 
+#include "platform/db/cachesize.h"
 #include "platform/db/db.h"
 #include "platform/db/sqlfunctions.h"
 #include "server/routines.h"
+#include "server/sim/runner.h"
 #include "server/sim/simulator.h"
 
 #include <benchmark/benchmark.h>
@@ -120,6 +125,7 @@ public:
             qFatal("raw: cannot open %s", qPrintable(file));
         g_rec.raw = m_db;
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(sim::RunnerOptions().cacheKb)).constData());
     }
     ~Raw()
     {
@@ -390,6 +396,7 @@ void measure(const char *title, db::Session &session, const QString &file, int b
         list.push_back(g.second);
     report(title, simSeconds, g_rec.commits, list);
     session.logOn();
+    db::setSqliteCacheSize(session, sim::RunnerOptions().cacheKb);
 }
 
 int envInt(const char *name, int fallback)
@@ -441,6 +448,7 @@ int main(int argc, char **argv)
     db::Session session;
     db::setLogonTarget(session, file);
     session.logOn();
+    db::setSqliteCacheSize(session, sim::RunnerOptions().cacheKb);   // as the polling program does
     sim::Options options;
     options.serverNumber = 1;
     options.liveness = false;
@@ -473,7 +481,10 @@ int main(int argc, char **argv)
     }
     const int cycle = qMin(envInt("ZOLV_SIM_CYCLE_LINKS", links), links);
     std::snprintf(title, sizeof title, "cycle: %d device links of server 1, hours already read", cycle);
-    measure(title, session, file, batch, [&] { simulator.pollDevices(now, cycle); });
+    measure(title, session, file, batch, [&] {
+        for (int done = 0; done < cycle;)   // a step ends where a pass does
+            done += simulator.pollDevices(now, cycle - done);
+    });
     const sim::Stats &s = simulator.stats();
     std::printf("\nsimulator: %lld exchanges, %lld hourly values, %lld statement rows, %lld samples, %lld signal updates, "
                 "%lld errors\n",

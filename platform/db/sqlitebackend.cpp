@@ -3,6 +3,7 @@
 // (sqlfunctions.cpp), Oracle's transaction model on top of WAL.
 
 #include "platform/db/backend.h"
+#include "platform/db/cachesize.h"
 #include "platform/db/dialect.h"
 #include "platform/db/sqlfunctions.h"
 
@@ -852,6 +853,15 @@ void createSqliteFile(const QString &path)
                       QStringLiteral("CREATE ") + path, 12154);
     }
     sqlite3_close_v2(db);
+}
+
+void setSqliteCacheSize(Session &session, int kilobytes)
+{
+    auto *be = dynamic_cast<SqliteBackend *>(session.backend());
+    if (!be || kilobytes <= 0)
+        return;
+    const QByteArray sql = "PRAGMA cache_size = -" + QByteArray::number(kilobytes);
+    sqlite3_exec(be->db(), sql.constData(), nullptr, nullptr, nullptr);
 }
 
 } // namespace db

@@ -1,5 +1,6 @@
 #include "server/sim/runner.h"
 
+#include "platform/db/cachesize.h"
 #include "platform/db/db.h"
 
 #include <QtCore/QDateTime>
@@ -25,6 +26,7 @@ void Runner::start()
     m_session = std::make_unique<db::Session>();
     db::setLogonTarget(*m_session, m_options.databaseFile);
     m_session->logOn();
+    db::setSqliteCacheSize(*m_session, m_options.cacheKb);
     m_sim = std::make_unique<PollingSimulator>(*m_session, m_options.simulator, m_log);
     if (m_options.stopRequested)
         m_sim->setStopCheck(m_options.stopRequested);

@@ -1307,7 +1307,8 @@ int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
                 ++m_pollRounds;
             }
         }
-        if (budget.elapsed() >= m_options.stepBudgetMs || !pause())
+        // A step ends with a pass: the next pass starts with a step of its own.
+        if (m_pollRounds != roundsBefore || budget.elapsed() >= m_options.stepBudgetMs || !pause())
             break;
     }
     return done;

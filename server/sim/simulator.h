@@ -120,6 +120,9 @@ public:
     int takeDirectRequests(const QDateTime &now);       // -1 -> -2 (or a refusal)
     int finishDirectRequests(const QDateTime &now);     // due requests get their final code
     int pendingRequests() const { return int(m_pending.size()); }
+    // Exchanges with up to maxLinks links in turn, in batches; ends early
+    // when the step budget is spent or a pass over all links is complete.
+    // The links done.
     int pollDevices(const QDateTime &now, int maxLinks);
     int refreshTelemechanics(const QDateTime &now, int maxSignals);
 

@@ -712,7 +712,8 @@ private Q_SLOTS:
 
     // The polling program stops within three seconds of SIGTERM, whether the
     // signal comes while it starts or in the middle of a long backfill
-    // (45 days of statement hours for every telemechanics signal).
+    // (45 days of hours for every device parameter and every telemechanics
+    // signal).
     void programStopsPromptly_data()
     {
         QTest::addColumn<QString>("after");   // the log line awaited before the signal
@@ -727,6 +728,11 @@ private Q_SLOTS:
         const QString program = qEnvironmentVariable("ZOLV_POLL_PROGRAM");
         if (program.isEmpty())
             QSKIP("ZOLV_POLL_PROGRAM does not name the polling program");
+        if (delayMs > 0) {
+            // the devices polled by the tests before read again from 45 days back
+            m_db->exec(QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = NULL"));
+            m_db->session().commit();
+        }
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         // A test ended by a signal runs no destructor: the program goes with it.
