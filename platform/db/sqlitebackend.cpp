@@ -3,6 +3,7 @@
 // (sqlfunctions.cpp), Oracle's transaction model on top of WAL.
 
 #include "platform/db/backend.h"
+#include "platform/db/cachesize.h"
 #include "platform/db/dialect.h"
 #include "platform/db/sqlfunctions.h"
 
@@ -702,10 +703,13 @@ void SqliteBackend::bind(StmtEntry *e, const std::vector<BindValue> &binds, cons
                 if (!dt.isValid()) dt = QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
             }
             if (!dt.isValid()) { sqlite3_bind_null(st, idx); break; }
-            // Oracle's DATE keeps whole seconds
+            // Oracle's DATE keeps whole seconds (the day number of date and
+            // time as toDayNumber counts it, without building a new local time)
+            static const QDate epoch(1899, 12, 30);
+            const QDate d = dt.date();
             const QTime t = dt.time();
-            dt.setTime(QTime(t.hour(), t.minute(), t.second()));
-            sqlite3_bind_double(st, idx, toDayNumber(dt));
+            const qint64 ms = qint64(t.hour() * 3600 + t.minute() * 60 + t.second()) * 1000;
+            sqlite3_bind_double(st, idx, double(epoch.daysTo(d)) + double(ms) / 86400000.0);
             break;
         }
         case VarType::String: {
@@ -879,6 +883,15 @@ void createSqliteFile(const QString &path)
                       QStringLiteral("CREATE ") + path, 12154);
     }
     sqlite3_close_v2(db);
+}
+
+void setSqliteCacheSize(Session &session, int kilobytes)
+{
+    auto *be = dynamic_cast<SqliteBackend *>(session.backend());
+    if (!be || kilobytes <= 0)
+        return;
+    const QByteArray sql = "PRAGMA cache_size = -" + QByteArray::number(kilobytes);
+    sqlite3_exec(be->db(), sql.constData(), nullptr, nullptr, nullptr);
 }
 
 } // namespace db

@@ -1,10 +1,13 @@
 #include "server/sim/runner.h"
 
+#include "platform/db/cachesize.h"
 #include "platform/db/db.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+
+#include <cmath>
 
 namespace sim {
 
@@ -23,6 +26,7 @@ void Runner::start()
     m_session = std::make_unique<db::Session>();
     db::setLogonTarget(*m_session, m_options.databaseFile);
     m_session->logOn();
+    db::setSqliteCacheSize(*m_session, m_options.cacheKb);
     m_sim = std::make_unique<PollingSimulator>(*m_session, m_options.simulator, m_log);
     if (m_options.stopRequested)
         m_sim->setStopCheck(m_options.stopRequested);
@@ -67,11 +71,20 @@ void Runner::pollStep()
     if (m_sim->stopping())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    m_sim->pollDevices(now, m_options.linksPerStep);
+    // The first pass (with the backfill) goes on step after step, each as
+    // long as the step budget allows; the timers of liveness, notifications
+    // and requests still run between the steps, and requests are answered
+    // between the batches of a step too. Later passes poll enough links per
+    // step to go round every device in cycleSeconds.
+    const int links = m_sim->deviceLinkCount();
+    int perStep = m_options.linksPerStep;
+    if (m_sim->pollRounds() == 0)
+        perStep = links;
+    else if (m_options.cycleSeconds > 0)
+        perStep = qMax(perStep, int(std::ceil(double(links) * m_options.intervalMs / (m_options.cycleSeconds * 1000.0))));
+    m_sim->pollDevices(now, perStep);
     m_sim->refreshTelemechanics(now, m_options.signalsPerStep);
-    // While the first pass (with the backfill) runs, go faster; the
-    // steps stay short either way.
-    const int wanted = m_sim->pollRounds() == 0 ? qMin(m_options.intervalMs, 250) : m_options.intervalMs;
+    const int wanted = m_sim->pollRounds() == 0 ? 0 : m_options.intervalMs;
     if (m_pollTimer->interval() != wanted) {
         m_pollTimer->setInterval(wanted);
         if (m_sim->pollRounds() == 1)

@@ -24,7 +24,9 @@ struct RunnerOptions {
     int notificationsMs = 1000;
     int requestsMs = 200;
     int statsMs = 60000;           // a summary line in the log
-    int linksPerStep = 40;
+    int cacheKb = 65536;           // page cache of the session on an SQLite file
+    int linksPerStep = 40;         // at least, after the first pass
+    int cycleSeconds = 900;        // after the first pass: every device polled once in this time
     int signalsPerStep = 60;
     // Asked between batches of every step (and while starting): true ends
     // the work at once. The owner then calls stop().

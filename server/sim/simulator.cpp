@@ -17,9 +17,25 @@ namespace sim {
 
 namespace {
 
-struct Bind {
-    const char *name;
-    QVariant value;
+// The statements of the exchanges, each kept in a query of its own.
+enum Slot {
+    ExchangeRow,
+    ExchangeTime,
+    HourValue,
+    JournalValue,
+    StatementRow,
+    StatementRowNew,
+    HourValueNew,
+    SignalHard,
+    SignalHand,
+    SignalValue,
+    SignalNoAnswer,
+    ParameterMoved,
+    ParameterFirst,
+    JournalMoved,
+    HoursStored,
+    StatementHoursStored,
+    SlotCount   // the archive tables' inserts follow
 };
 
 db::VarType typeOf(const QVariant &v)
@@ -76,6 +92,11 @@ QDateTime hourFloor(const QDateTime &dt)
     return QDateTime(dt.date(), QTime(dt.time().hour(), 0));
 }
 
+qint64 hourKey(const QDateTime &dt)
+{
+    return qRound64(db::toDayNumber(dt) * 24.0);
+}
+
 std::optional<double> currentOf(db::Session &s, const QString &tma)
 {
     const QVariant v = scalar(s, QStringLiteral("SELECT SOFT_VAL FROM MAIN WHERE TMA = :TMA"), {{"TMA", tma}});
@@ -91,6 +112,70 @@ PollingSimulator::PollingSimulator(db::Session &session, const Options &options,
 {
 }
 
+PollingSimulator::~PollingSimulator() = default;
+
+QSet<qint64> PollingSimulator::storedHours(int slot, const QString &sql, const QString &tma, const QDateTime &from,
+                                           const QDateTime &to)
+{
+    if (size_t(slot) >= m_hot.size())
+        m_hot.resize(size_t(slot) + 1);
+    std::unique_ptr<db::Query> &q = m_hot[size_t(slot)];
+    if (!q || q->text() != sql) {
+        q = std::make_unique<db::Query>(&m_session);
+        prepare(*q, sql, {{"TMA", tma}, {"A", from}, {"B", to}});
+    } else {
+        q->setVariable(QStringLiteral("TMA"), tma);
+        q->setVariable(QStringLiteral("A"), from);
+        q->setVariable(QStringLiteral("B"), to);
+    }
+    QSet<qint64> hours;
+    for (q->execute(); !q->eof(); q->next())
+        if (!q->fieldIsNull(0))
+            hours.insert(hourKey(q->fieldAsDate(0)));
+    q->close();
+    return hours;
+}
+
+int PollingSimulator::run(int slot, const QString &sql, std::initializer_list<Bind> binds)
+{
+    if (size_t(slot) >= m_hot.size())
+        m_hot.resize(size_t(slot) + 1);
+    std::unique_ptr<db::Query> &q = m_hot[size_t(slot)];
+    if (size_t(slot) >= m_hotNames.size())
+        m_hotNames.resize(size_t(slot) + 1);
+    QStringList &names = m_hotNames[size_t(slot)];
+    if (!q || q->text() != sql || names.size() != qsizetype(binds.size())) {
+        q = std::make_unique<db::Query>(&m_session);
+        prepare(*q, sql, binds);
+        names.clear();
+        for (const Bind &b : binds)
+            names << QString::fromLatin1(b.name);
+    } else {
+        // the same variables in the same order at every call of a slot
+        int i = 0;
+        for (const Bind &b : binds)
+            q->setVariable(names.at(i++), b.value);
+    }
+    if (!m_batchTime.isValid())
+        m_batchTime.start();
+    q->execute();
+    const int n = q->rowsProcessed();
+    q->close();
+    m_batchRows += n;
+    return n;
+}
+
+bool PollingSimulator::batchFull() const
+{
+    return m_batchRows >= m_options.batchRows || (m_batchTime.isValid() && m_batchTime.elapsed() >= m_options.batchMs);
+}
+
+void PollingSimulator::maybeBatchDone()
+{
+    if (batchFull())
+        batchDone();
+}
+
 void PollingSimulator::log(const QString &line) const
 {
     if (m_log)
@@ -101,6 +186,8 @@ void PollingSimulator::commit()
 {
     if (m_session.inTransaction())
         m_session.commit();
+    m_batchRows = 0;
+    m_batchTime.invalidate();
 }
 
 void PollingSimulator::checkStop()
@@ -152,6 +239,9 @@ template <typename F> bool PollingSimulator::guarded(const QString &what, F &&wo
             } catch (const db::DbError &) {
             }
             m_archiveTables.clear();
+            m_linkData.clear();
+            m_batchRows = 0;
+            m_batchTime.invalidate();
             return false;
         } catch (const db::DbError &e) {
             try {
@@ -159,6 +249,9 @@ template <typename F> bool PollingSimulator::guarded(const QString &what, F &&wo
             } catch (const db::DbError &) {
             }
             m_archiveTables.clear();   // a table created in the rolled-back work is gone
+            m_linkData.clear();        // read in the rolled-back work
+            m_batchRows = 0;
+            m_batchTime.invalidate();
             const bool conflict = e.code == 60 || e.code == 8177;
             if (conflict && attempt < 5 && m_batches == batchesBefore) {
                 ++m_stats.conflictsRetried;
@@ -287,6 +380,8 @@ void PollingSimulator::loadConfiguration()
         }
         if (m_nextLink >= m_links.size())
             m_nextLink = 0;
+        m_linkData.clear();
+        m_stepStateAt = QDateTime();
         if (m_nextSignal >= m_tmSignals.size())
             m_nextSignal = 0;
         ++m_stats.configurationReads;
@@ -647,28 +742,43 @@ void PollingSimulator::writeSample(const QString &tma, const QDateTime &when, do
     if (table.isEmpty())
         return;
     // the archive keeps what the signal showed: its hand value while on hand input
-    if (handMode(tma) == 1)
-        value = currentOf(m_session, tma).value_or(value);
-    else if (const std::optional<double> hand = handValue(tma, when))
-        value = *hand;
-    exec(m_session,
-         QStringLiteral("INSERT INTO ") + table +
-             QStringLiteral(" (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY) VALUES (:TMA, :DT, :V, :Q)"),
-         {{"TMA", tma}, {"DT", when}, {"V", value}, {"Q", quality}});
+    if (!m_hand.isEmpty()) {
+        if (handMode(tma) == 1)
+            value = currentOfSignal(tma).value_or(value);
+        else if (const std::optional<double> hand = handValue(tma, when))
+            value = *hand;
+    }
+    auto slot = m_sampleSlots.constFind(table);
+    if (slot == m_sampleSlots.cend())
+        slot = m_sampleSlots.insert(table, SlotCount + int(m_sampleSlots.size()));
+    QString &sql = m_sampleSql[table];
+    if (sql.isEmpty())
+        sql = QStringLiteral("INSERT INTO ") + table
+              + QStringLiteral(" (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY) VALUES (:TMA, :DT, :V, :Q)");
+    run(slot.value(), sql, {{"TMA", tma}, {"DT", when}, {"V", value}, {"Q", quality}});
     ++m_stats.archiveRows;
 }
 
-void PollingSimulator::writeStatement(const QString &tma, const QDateTime &hour, double value)
+void PollingSimulator::writeStatement(const QString &tma, const QDateTime &hour, double value, const QSet<qint64> *stored)
 {
     // A signal on hand input goes into the statement with its hand value.
     const int mode = handMode(tma);
     if (mode == 1)
-        value = currentOf(m_session, tma).value_or(value);
+        value = currentOfSignal(tma).value_or(value);
     else if (const std::optional<double> hand = handValue(tma, hour))
         value = *hand;
     // Only where the statement has no row for the hour: a row entered or
     // recomputed by hand stays.
-    const int n = exec(m_session,
+    if (stored) {
+        if (stored->contains(hourKey(hour)))
+            return;
+        m_stats.statementRows += run(StatementRowNew,
+                                     QStringLiteral("INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY, F_HAND)\n"
+                                                    "VALUES (:TMA, :DT, :V, 0, :HAND)"),
+                                     {{"TMA", tma}, {"DT", hour}, {"V", value}, {"HAND", mode}});
+        return;
+    }
+    const int n = run(StatementRow,
                        QStringLiteral("INSERT INTO HOUR_REP (TMA, PAR_DATE_TIME, PAR_VALUE, QUALITY, F_HAND)\n"
                                       "SELECT :TMA, :DT, :V, 0, :HAND FROM DUAL\n"
                                       " WHERE NOT EXISTS (SELECT 1 FROM HOUR_REP WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
@@ -736,7 +846,7 @@ std::optional<double> PollingSimulator::handValue(const QString &tma, const QDat
     case 4: {
         if (it->source.isEmpty())
             return std::nullopt;
-        const std::optional<double> v = currentOf(m_session, it->source);
+        const std::optional<double> v = currentOfSignal(it->source);
         return v ? std::optional<double>(it->sign * *v) : std::nullopt;
     }
     default:
@@ -747,10 +857,41 @@ std::optional<double> PollingSimulator::handValue(const QString &tma, const QDat
 void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, const QDateTime &from,
                                    const QDateTime &to, double *lastValue, QDateTime *lastHour)
 {
-    for (QDateTime h = hourFloor(from).addSecs(3600); h <= to; h = h.addSecs(3600)) {
+    // Never over a stored value: a value entered by hand stays. For more
+    // than a few hours (a backfill) the hours already stored are read
+    // first, once for the readings and once for the statement; that holds
+    // where the first write locks the database until the commit. Otherwise
+    // every row looks for itself.
+    const QDateTime first = hourFloor(from).addSecs(3600);
+    std::optional<QSet<qint64>> storedReadings, storedStatement;
+    if (first.secsTo(to) >= 3 * 3600 && m_session.backendName() == QLatin1String("sqlite")) {
+        storedReadings = storedHours(HoursStored,
+                                     QStringLiteral("SELECT PAR_DATE_TIME FROM C_HOUR_RAW\n"
+                                                    " WHERE TMA = :TMA AND PAR_DATE_TIME >= :A AND PAR_DATE_TIME <= :B"),
+                                     tma, first, to);
+        storedStatement = storedHours(StatementHoursStored,
+                                      QStringLiteral("SELECT PAR_DATE_TIME FROM HOUR_REP\n"
+                                                     " WHERE TMA = :TMA AND PAR_DATE_TIME >= :A AND PAR_DATE_TIME <= :B"),
+                                      tma, first, to);
+    }
+    for (QDateTime local = first; local <= to; local = local.addSecs(3600)) {
+        // The same date and time without a zone: every use below takes its
+        // fields, and those of a local time are converted at every call.
+        const QDateTime h(local.date(), local.time(), Qt::UTC);
         const double value = kind == 195 ? hourlyEnergy(tma, h) : measuredValue(tma, kind, h);
-        // Never over a stored value: a value entered by hand stays.
-        const int n = exec(m_session,
+        if (storedReadings) {
+            if (!storedReadings->contains(hourKey(h)))
+                m_stats.hourValues += run(HourValueNew,
+                                          QStringLiteral("INSERT INTO C_HOUR_RAW (TMA, PAR_VALUE, FACTOR, PAR_DATE_TIME)\n"
+                                                         "VALUES (:TMA, :V, :F, :DT)"),
+                                          {{"TMA", tma}, {"V", value}, {"F", factor}, {"DT", h}});
+            writeStatement(tma, h, value * factor, &*storedStatement);
+            writeSample(tma, h, value * factor, 0);
+            *lastValue = value;
+            *lastHour = local;
+            continue;
+        }
+        const int n = run(HourValue,
                            QStringLiteral("INSERT INTO C_HOUR_RAW (TMA, PAR_VALUE, FACTOR, PAR_DATE_TIME)\n"
                                           "SELECT :TMA, :V, :F, :DT FROM DUAL\n"
                                           " WHERE NOT EXISTS (SELECT 1 FROM C_HOUR_RAW WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
@@ -759,7 +900,7 @@ void PollingSimulator::writeHourly(const QString &tma, int kind, double factor, 
         writeStatement(tma, h, value * factor);
         writeSample(tma, h, value * factor, 0);
         *lastValue = value;
-        *lastHour = h;
+        *lastHour = local;
     }
 }
 
@@ -769,30 +910,88 @@ void PollingSimulator::updateSignal(const QString &tma, double value, const QDat
         // On hand input the device's value is kept as the hardware value only.
         const std::optional<double> hand = handValue(tma, when);
         if (mode == 1 || !hand) {
-            m_stats.signalUpdates += exec(m_session, QStringLiteral("UPDATE MAIN SET HARD_VAL = :V, QUALITY = :Q WHERE TMA = :TMA"),
+            m_stats.signalUpdates += run(SignalHard, QStringLiteral("UPDATE MAIN SET HARD_VAL = :V, QUALITY = :Q WHERE TMA = :TMA"),
                                           {{"V", value}, {"Q", quality}, {"TMA", tma}});
             return;
         }
-        m_stats.signalUpdates += exec(m_session,
+        m_stats.signalUpdates += run(SignalHand,
                                       QStringLiteral("UPDATE MAIN SET SOFT_VAL = :S, HARD_VAL = :V, HARD_DATE_TIME = :DT,"
                                                      " QUALITY = :Q WHERE TMA = :TMA"),
                                       {{"S", *hand}, {"V", value}, {"DT", when}, {"Q", quality}, {"TMA", tma}});
         return;
     }
-    m_stats.signalUpdates += exec(m_session,
+    m_stats.signalUpdates += run(SignalValue,
                                   QStringLiteral("UPDATE MAIN SET SOFT_VAL = :V, HARD_VAL = :V, HARD_DATE_TIME = :DT,"
                                                  " QUALITY = :Q WHERE TMA = :TMA"),
                                   {{"V", value}, {"DT", when}, {"Q", quality}, {"TMA", tma}});
 }
 
-void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
+std::optional<double> PollingSimulator::currentOfSignal(const QString &tma)
 {
+    return currentOf(m_session, tma);
+}
+
+PollingSimulator::LinkData PollingSimulator::linkData(int index)
+{
+    if (const auto it = m_linkData.find(index); it != m_linkData.end()) {
+        LinkData data = std::move(it.value());
+        m_linkData.erase(it);
+        return data;
+    }
+    // The links are in the order of ID_PC: the parameters and factors of a
+    // run of them come with one reading each (other servers' links in the
+    // range are read and left).
+    m_linkData.clear();
+    const int last = qMin(int(m_links.size()) - 1, index + qMax(0, m_readAhead - 1));
+    QHash<qint64, QList<int>> indexesOfPc;
+    for (int i = index; i <= last; ++i) {
+        indexesOfPc[m_links.at(i).idPc] << i;
+        m_linkData.insert(i, LinkData{});
+    }
+    const qint64 from = m_links.at(index).idPc;
+    const qint64 to = m_links.at(last).idPc;
+    // Each parameter with the value of the factor it is multiplied by.
+    db::Query q(&m_session);
+    prepare(q,
+            QStringLiteral("SELECT C_POINTS_PARAMETERS.ID_PC, C_POINTS_PARAMETERS.ID_PARAMETERS, C_POINTS_PARAMETERS.TMA,\n"
+                           "       C_POINTS_PARAMETERS.PAR_DATE_TIME, C_POINTS_PARAMETERS.F_WRITE_RAW,\n"
+                           "       C_COUNT_ALL_PARAMETERS.KIND, C_COUNT_ALL_PARAMETERS.LITTLE_NAME,\n"
+                           "       (SELECT C_FACTORS.VALUE_ FROM C_FACTORS\n"
+                           "         WHERE C_FACTORS.ID_PC = C_POINTS_PARAMETERS.ID_PC\n"
+                           "           AND C_FACTORS.ID_FACTOR = C_COUNT_ALL_PARAMETERS.ID_FACTOR) FACTOR_VALUE\n"
+                           "  FROM C_POINTS_PARAMETERS, C_COUNT_ALL_PARAMETERS\n"
+                           " WHERE C_POINTS_PARAMETERS.ID_PC BETWEEN :A AND :B\n"
+                           "   AND C_POINTS_PARAMETERS.ID_PARAMETERS = C_COUNT_ALL_PARAMETERS.ID\n"
+                           " ORDER BY C_POINTS_PARAMETERS.ID_PC, C_POINTS_PARAMETERS.ID_PARAMETERS"),
+            {{"A", qMin(from, to)}, {"B", qMax(from, to)}});
+    q.execute();
+    for (; !q.eof(); q.next()) {
+        const auto it = indexesOfPc.constFind(q.fieldAsInteger(0));
+        if (it == indexesOfPc.cend())
+            continue;
+        const Param p{q.fieldAsInteger(1),
+                      q.fieldAsString(2),
+                      q.fieldIsNull(3) ? QDateTime() : q.fieldAsDate(3),
+                      q.fieldAsString(4) == QLatin1String("T"),
+                      int(q.fieldAsInteger(5)),
+                      q.fieldAsString(6),
+                      q.fieldIsNull(7) ? 1.0 : q.fieldAsFloat(7)};
+        for (int i : it.value())
+            m_linkData[i].params << p;
+    }
+    q.close();
+    return linkData(index);
+}
+
+void PollingSimulator::pollLink(int index, const QDateTime &now)
+{
+    const Link &link = m_links.at(index);
     const int code = pollResultCode(link.idPc, link.idCount, ++m_exchange);
     // The first write takes the database's write lock: what is read below
     // cannot change before the commit.
-    exec(m_session,
-         QStringLiteral("INSERT INTO C_POINTS_STAT (ID_PC, PAR_DATE_TIME, QUALITY, NAME_COMMAND) VALUES (:PC, :DT, :Q, :CMD)"),
-         {{"PC", link.idPc}, {"DT", now}, {"Q", code}, {"CMD", link.commandName.left(60)}});
+    run(ExchangeRow,
+        QStringLiteral("INSERT INTO C_POINTS_STAT (ID_PC, PAR_DATE_TIME, QUALITY, NAME_COMMAND) VALUES (:PC, :DT, :Q, :CMD)"),
+        {{"PC", link.idPc}, {"DT", now}, {"Q", code}, {"CMD", link.commandName.left(60)}});
     ++m_stats.exchanges;
     const QString linkTma = m_linkTmaOfPc.value(link.idPc);
     if (!linkTma.isEmpty())
@@ -804,52 +1003,30 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
             updateSignal(channel, 1, now, 0);
     }
     if (code == 0)
-        exec(m_session, QStringLiteral("UPDATE C_POINTS_COUNTS SET PAR_DATE_TIME_C = :DT WHERE ID_PC = :PC"),
-             {{"DT", now}, {"PC", link.idPc}});
+        run(ExchangeTime, QStringLiteral("UPDATE C_POINTS_COUNTS SET PAR_DATE_TIME_C = :DT WHERE ID_PC = :PC"),
+            {{"DT", now}, {"PC", link.idPc}});
 
-    double factors[5] = {1, 1, 1, 1, 1};
-    {
-        db::Query q(&m_session);
-        prepare(q, QStringLiteral("SELECT ID_FACTOR, VALUE_ FROM C_FACTORS WHERE ID_PC = :PC"), {{"PC", link.idPc}});
-        q.execute();
-        for (; !q.eof(); q.next()) {
-            const qint64 f = q.fieldAsInteger(0);
-            if (f >= 0 && f < 5 && !q.fieldIsNull(1))
-                factors[f] = q.fieldAsFloat(1);
-        }
+    const LinkData data = linkData(index);
+    const QList<Param> &params = data.params;
+    if (m_timesOf != now) {   // the same for every link of a step
+        m_timesOf = now;
+        m_backfillFrom = now.addDays(-m_options.backfillDays);
+        m_oldest = now.addDays(-m_options.maxRereadDays);
+        m_nextHour = hourFloor(now).addSecs(3600);
     }
-    struct Param { qint64 id; QString tma; QDateTime last; bool raw; int kind; QString name; int factor; };
-    QList<Param> params;
-    {
-        db::Query q(&m_session);
-        prepare(q,
-                QStringLiteral("SELECT C_POINTS_PARAMETERS.ID_PARAMETERS, C_POINTS_PARAMETERS.TMA,\n"
-                               "       C_POINTS_PARAMETERS.PAR_DATE_TIME, C_POINTS_PARAMETERS.F_WRITE_RAW,\n"
-                               "       C_COUNT_ALL_PARAMETERS.KIND, C_COUNT_ALL_PARAMETERS.LITTLE_NAME,\n"
-                               "       C_COUNT_ALL_PARAMETERS.ID_FACTOR\n"
-                               "  FROM C_POINTS_PARAMETERS, C_COUNT_ALL_PARAMETERS\n"
-                               " WHERE C_POINTS_PARAMETERS.ID_PC = :PC\n"
-                               "   AND C_POINTS_PARAMETERS.ID_PARAMETERS = C_COUNT_ALL_PARAMETERS.ID"),
-                {{"PC", link.idPc}});
-        q.execute();
-        for (; !q.eof(); q.next())
-            params << Param{q.fieldAsInteger(0), q.fieldAsString(1), q.fieldIsNull(2) ? QDateTime() : q.fieldAsDate(2),
-                            q.fieldAsString(3) == QLatin1String("T"), int(q.fieldAsInteger(4)), q.fieldAsString(5),
-                            int(q.fieldAsInteger(6))};
-    }
-    const QDateTime backfill = now.addDays(-m_options.backfillDays);
-    const QDateTime oldest = now.addDays(-m_options.maxRereadDays);
+    const QDateTime &backfill = m_backfillFrom;
+    const QDateTime &oldest = m_oldest;
     QHash<QString, double> delivered;   // LITTLE_NAME -> the value read now
     for (const Param &p : params) {
         if (p.tma.isEmpty())
             continue;
         if (code != 0) {
             // no answer: the value stays, its quality says why
-            m_stats.signalUpdates += exec(m_session, QStringLiteral("UPDATE MAIN SET QUALITY = 8 WHERE TMA = :TMA"),
-                                          {{"TMA", p.tma}});
+            m_stats.signalUpdates += run(SignalNoAnswer, QStringLiteral("UPDATE MAIN SET QUALITY = 8 WHERE TMA = :TMA"),
+                                         {{"TMA", p.tma}});
             continue;
         }
-        const double factor = (p.factor >= 0 && p.factor < 5) ? factors[p.factor] : 1.0;
+        const double factor = p.factor;
         QDateTime from = p.last.isValid() ? p.last : backfill;
         if (from < oldest)
             from = oldest;
@@ -864,8 +1041,8 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
                     const QDateTime when(d, QTime(3 + i * 7, (i * 13) % 60));
                     if (when <= from || when > now)
                         continue;
-                    m_stats.hourValues += exec(
-                        m_session,
+                    m_stats.hourValues += run(
+                        JournalValue,
                         QStringLiteral("INSERT INTO C_HOUR_RAW (TMA, PAR_VALUE, FACTOR, PAR_DATE_TIME)\n"
                                        "SELECT :TMA, :V, 1, :DT FROM DUAL\n"
                                        " WHERE NOT EXISTS (SELECT 1 FROM C_HOUR_RAW WHERE TMA = :TMA AND PAR_DATE_TIME = :DT)"),
@@ -875,33 +1052,37 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
                 }
             }
             if (lastHour.isValid()) {
-                exec(m_session,
-                     QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
-                                    " WHERE ID_PC = :PC AND ID_PARAMETERS = :P"),
-                     {{"DT", lastHour}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
+                run(JournalMoved,
+                    QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
+                                   " WHERE ID_PC = :PC AND ID_PARAMETERS = :P"),
+                    {{"DT", lastHour}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
                 updateSignal(p.tma, value, lastHour, 0);
             }
             continue;
         }
         if (p.raw) {
-            // A day at a time, each day committed with the hour it reached, so
-            // a long backfill neither holds its locks long nor keeps the server
-            // from answering or stopping. The hour moves on only from where
-            // this exchange found it: a client that moved it back meanwhile
-            // has the hours read again at the next exchange.
+            // A day at a time, each day with the hour it reached, so that a
+            // batch can be committed between two days: a long backfill
+            // neither holds its locks long nor keeps the server from
+            // answering or stopping. The hour moves on only from where this
+            // exchange found it: a client that moved it back meanwhile has
+            // the hours read again at the next exchange.
             QDateTime reached = p.last;
             for (QDateTime batchFrom = from;;) {
                 const QDateTime batchTo = qMin(hourFloor(batchFrom).addDays(1), now);
                 QDateTime batchLast;
                 writeHourly(p.tma, p.kind, factor, batchFrom, batchTo, &value, &batchLast);
                 if (batchLast.isValid()) {
-                    const QString sql =
-                        QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
-                                       " WHERE ID_PC = :PC AND ID_PARAMETERS = :P AND ")
-                        + (reached.isValid() ? QStringLiteral("PAR_DATE_TIME = :PREV") : QStringLiteral("PAR_DATE_TIME IS NULL"));
-                    const int moved = reached.isValid()
-                                          ? exec(m_session, sql, {{"DT", batchLast}, {"V", value}, {"PC", link.idPc}, {"P", p.id}, {"PREV", reached}})
-                                          : exec(m_session, sql, {{"DT", batchLast}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
+                    const int moved =
+                        reached.isValid()
+                            ? run(ParameterMoved,
+                                  QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
+                                                 " WHERE ID_PC = :PC AND ID_PARAMETERS = :P AND PAR_DATE_TIME = :PREV"),
+                                  {{"DT", batchLast}, {"V", value}, {"PC", link.idPc}, {"P", p.id}, {"PREV", reached}})
+                            : run(ParameterFirst,
+                                  QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = :DT, RAW_VALUE = :V\n"
+                                                 " WHERE ID_PC = :PC AND ID_PARAMETERS = :P AND PAR_DATE_TIME IS NULL"),
+                                  {{"DT", batchLast}, {"V", value}, {"PC", link.idPc}, {"P", p.id}});
                     if (moved == 0)
                         break;
                     reached = lastHour = batchLast;
@@ -909,10 +1090,10 @@ void PollingSimulator::pollLink(const Link &link, const QDateTime &now)
                 if (batchTo >= now)
                     break;
                 batchFrom = batchTo;
-                batchDone();
+                maybeBatchDone();
             }
         }
-        const double current = p.kind == 195 ? hourlyEnergy(p.tma, hourFloor(now).addSecs(3600))
+        const double current = p.kind == 195 ? hourlyEnergy(p.tma, m_nextHour)
                                              : measuredValue(p.tma, p.kind, now);
         updateSignal(p.tma, current * factor, now, 0);
         writeSample(p.tma, now, current * factor, 0);
@@ -928,6 +1109,7 @@ void PollingSimulator::readLinkStates()
     m_linkTmaOfPc.clear();
     m_channelTma.clear();
     m_bindings.clear();
+    m_bindingsOfCount.clear();
     m_polledSignals.clear();
     {
         db::Query q(&m_session);
@@ -958,10 +1140,12 @@ void PollingSimulator::readLinkStates()
         q.setSql(QStringLiteral("SELECT ID_COUNT, ID_COMMANDER, H_TMA, PAR_DATE_TIME, INTERVALSEC, COMPLEXITY\n"
                                 "  FROM C_HARD_COUNTS_COMMANDER WHERE H_TMA IS NOT NULL"));
         q.execute();
-        for (; !q.eof(); q.next())
+        for (; !q.eof(); q.next()) {
+            m_bindingsOfCount[q.fieldAsInteger(0)] << int(m_bindings.size());
             m_bindings << CellBinding{q.fieldAsInteger(0), q.fieldAsInteger(1), q.fieldAsString(2).trimmed().toUpper(),
                                       q.fieldIsNull(3) ? QDateTime() : q.fieldAsDate(3), int(q.fieldAsInteger(4)),
                                       int(q.fieldAsInteger(5))};
+        }
     }
     // The signals of the bound cells: looked up again only when the cells change.
     QStringList cells;
@@ -990,8 +1174,12 @@ void PollingSimulator::readLinkStates()
 
 void PollingSimulator::writeCells(const Link &link, const QHash<QString, double> &delivered, const QDateTime &now)
 {
-    for (const CellBinding &b : std::as_const(m_bindings)) {
-        if (b.idCount != link.idCount || (b.from.isValid() && b.from > now))
+    const auto of = m_bindingsOfCount.constFind(link.idCount);
+    if (of == m_bindingsOfCount.cend())
+        return;
+    for (int index : of.value()) {
+        const CellBinding &b = m_bindings.at(index);
+        if (b.from.isValid() && b.from > now)
             continue;
         const QString key = QStringLiteral("%1/%2/%3").arg(b.idCount).arg(b.idCommander).arg(b.cell);
         const QDateTime last = m_cellWritten.value(key);
@@ -1045,29 +1233,82 @@ void PollingSimulator::closeChannelRound(const QDateTime &now)
     m_channelAnswered.clear();
 }
 
+void PollingSimulator::readStepState(const QDateTime &now)
+{
+    // Small installations read them at every step; where reading them takes
+    // long (a million links, a MAIN of millions of rows without an index on
+    // F_HAND), at most every ten times as long as the last reading took.
+    if (m_stepStateAt.isValid() && m_stepStateMs >= 100 && m_stepStateAt <= now
+        && m_stepStateAt.msecsTo(now) < 10 * m_stepStateMs)
+        return;
+    QElapsedTimer took;
+    took.start();
+    if (guarded(QStringLiteral("link states and bindings"), [&] {
+            readLinkStates();
+            readHandModes();
+        })) {
+        m_stepStateAt = now;
+        m_stepStateMs = took.elapsed();
+    }
+}
+
 int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)
 {
     if (m_links.isEmpty())
         return 0;
     QElapsedTimer budget;
     budget.start();
-    guarded(QStringLiteral("link states and bindings"), [&] {
-        readLinkStates();
-        readHandModes();
-    });
+    readStepState(now);
+    const int limit = qMin(maxLinks, int(m_links.size()));
     int done = 0;
-    while (done < maxLinks && done < m_links.size()) {
-        if (m_nextLink >= m_links.size())
-            m_nextLink = 0;
-        const Link link = m_links.at(m_nextLink++);
-        guarded(QStringLiteral("exchange with device %1").arg(link.idCount), [&] { pollLink(link, now); });
-        if (m_nextLink >= m_links.size()) {
-            m_nextLink = 0;
-            ++m_pollRounds;
-            guarded(QStringLiteral("channel states"), [&] { closeChannelRound(now); });
+    while (done < limit && !m_stopping) {
+        // One batch: exchanges with the links in turn until it holds enough
+        // rows or time (a long backfill commits inside it as well). After a
+        // conflict it runs again from its first link.
+        const int firstLink = m_nextLink, doneBefore = done, roundsBefore = m_pollRounds;
+        const QSet<qint64> answeredBefore = m_channelAnswered;
+        int current = firstLink;
+        const bool ok = guarded(QStringLiteral("exchanges"), [&] {
+            // What the links read comes from inside the batch's transaction,
+            // as many links ahead as the last batch took.
+            m_linkData.clear();
+            m_readAhead = qBound(8, qMin(m_batchLinks + m_batchLinks / 4, limit - doneBefore), 512);
+            m_nextLink = firstLink;
+            done = doneBefore;
+            m_pollRounds = roundsBefore;
+            m_channelAnswered = answeredBefore;
+            while (done < limit) {
+                if (m_nextLink >= m_links.size())
+                    m_nextLink = 0;
+                current = m_nextLink++;
+                pollLink(current, now);
+                ++done;
+                if (m_nextLink >= m_links.size()) {
+                    m_nextLink = 0;
+                    ++m_pollRounds;
+                    closeChannelRound(now);
+                    break;
+                }
+                if (batchFull() || budget.elapsed() >= m_options.stepBudgetMs)
+                    break;
+            }
+        });
+        m_batchLinks = done - doneBefore;
+        if (!ok) {
+            if (m_stopping)
+                break;
+            // The exchange that failed is left for this pass; the others of
+            // the batch not committed are made again at the next pass (their
+            // hours stayed where they were).
+            done = doneBefore + qMax(1, (current - firstLink + int(m_links.size())) % int(m_links.size()) + 1);
+            m_nextLink = current + 1;
+            if (m_nextLink >= m_links.size()) {
+                m_nextLink = 0;
+                ++m_pollRounds;
+            }
         }
-        ++done;
-        if (budget.elapsed() >= m_options.stepBudgetMs || !pause())
+        // A step ends with a pass: the next pass starts with a step of its own.
+        if (m_pollRounds != roundsBefore || budget.elapsed() >= m_options.stepBudgetMs || !pause())
             break;
     }
     return done;
@@ -1185,7 +1426,7 @@ int PollingSimulator::refreshTelemechanics(const QDateTime &now, int maxSignals)
 {
     if (m_tmSignals.isEmpty())
         return 0;
-    guarded(QStringLiteral("hand input"), [&] { readHandModes(); });
+    readStepState(now);
     QElapsedTimer budget;
     budget.start();
     int done = 0;

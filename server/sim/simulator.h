@@ -26,24 +26,29 @@
 // so a value entered by hand stays.
 //
 // Every step commits (or rolls back) before it returns; the steps are
-// short so that the client never waits long for the database. Long work
-// (the backfill of many days, a large configuration) goes in batches, each
+// short so that the client never waits long for the database. The work of
+// a step goes in batches of a bounded number of rows and a bounded time
+// (several exchanges in one batch, or a part of one long backfill), each
 // committed; between batches the step calls the work set with
 // setBetweenBatches (the runner answers direct requests there) and ends at
 // once when the stop check set with setStopCheck says so.
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
-namespace db { class Session; }
+namespace db { class Session; class Query; }
 
 namespace sim {
 
@@ -54,6 +59,8 @@ struct Options {
     int maxRereadDays = 45;      // a PAR_DATE_TIME moved further back is read from this many days ago
     int executionMs = 800;       // a direct request stays at -2 this long
     int stepBudgetMs = 150;      // polling and telemechanics steps stop after this much work
+    int batchRows = 4000;        // rows written between two commits of the exchanges (about)
+    int batchMs = 60;            // ... and the longest time a batch holds the database
 };
 
 struct Stats {
@@ -72,11 +79,18 @@ struct Stats {
     qint64 conflictsRetried = 0;  // deadlocks and serialization failures whose unit ran again (each logged)
 };
 
+// A bind variable of the simulator's statements.
+struct Bind {
+    const char *name;
+    QVariant value;
+};
+
 class PollingSimulator {
 public:
     using Log = std::function<void(const QString &line)>;
 
     PollingSimulator(db::Session &session, const Options &options, Log log = {});
+    ~PollingSimulator();
 
     const Options &options() const { return m_options; }
     const Stats &stats() const { return m_stats; }
@@ -106,6 +120,9 @@ public:
     int takeDirectRequests(const QDateTime &now);       // -1 -> -2 (or a refusal)
     int finishDirectRequests(const QDateTime &now);     // due requests get their final code
     int pendingRequests() const { return int(m_pending.size()); }
+    // Exchanges with up to maxLinks links in turn, in batches; ends early
+    // when the step budget is spent or a pass over all links is complete.
+    // The links done.
     int pollDevices(const QDateTime &now, int maxLinks);
     int refreshTelemechanics(const QDateTime &now, int maxSignals);
 
@@ -172,20 +189,49 @@ private:
     bool pause();
 
     QString answerFor(const Pending &p, const QDateTime &now, int *code);
-    void pollLink(const Link &link, const QDateTime &now);
+    void pollLink(int index, const QDateTime &now);
     void writeHourly(const QString &tma, int kind, double factor, const QDateTime &from, const QDateTime &to,
                      double *lastValue, QDateTime *lastHour);
-    void writeStatement(const QString &tma, const QDateTime &hour, double value);
+    // stored: the hours of the signal the statement holds, read before
+    // (nullptr: the row looks for itself)
+    void writeStatement(const QString &tma, const QDateTime &hour, double value, const QSet<qint64> *stored = nullptr);
     void writeSample(const QString &tma, const QDateTime &when, double value, int quality);
     void updateSignal(const QString &tma, double value, const QDateTime &when, int quality);
     void refreshSignal(const TmSignal &s, const QDateTime &now);
     void readLinkStates();
+    // The link states, bindings and hand modes, read at the start of the
+    // steps; at most every few seconds when reading them takes long.
+    void readStepState(const QDateTime &now);
+    // Runs a statement of the exchanges with a query kept for it (prepared
+    // once per session, rebound for every row); the rows it changed.
+    int run(int slot, const QString &sql, std::initializer_list<Bind> binds);
+    // The hours from..to (as hour numbers) a table holds for a signal.
+    QSet<qint64> storedHours(int slot, const QString &sql, const QString &tma, const QDateTime &from, const QDateTime &to);
+    // Commits the batch when it has enough rows or time (inside a long backfill).
+    void maybeBatchDone();
+    bool batchFull() const;
+    struct Param {
+        qint64 id;
+        QString tma;
+        QDateTime last;
+        bool raw;
+        int kind;
+        QString name;
+        double factor;   // the value of its factor (C_FACTORS), 1 without one
+    };
+    struct LinkData {
+        QList<Param> params;
+    };
+    // The parameters of the link at index i of m_links with their
+    // factors, read for a run of links at once.
+    LinkData linkData(int index);
     void writeCells(const Link &link, const QHash<QString, double> &delivered, const QDateTime &now);
     void closeChannelRound(const QDateTime &now);
     double currentValue(const QString &tma);
     // The replacing value of a signal on hand input; nullopt for mode 1
     // (the stored constant stays) and for signals not on hand input.
     std::optional<double> handValue(const QString &tma, const QDateTime &when);
+    std::optional<double> currentOfSignal(const QString &tma);
 
     struct Hand {
         int mode = 0;
@@ -213,6 +259,7 @@ private:
     QHash<qint64, QString> m_channelTma;           // ID_QUESTION_POINT -> link-state signal
     QSet<qint64> m_channelAnswered;                // polling points with an answer in this pass
     QList<CellBinding> m_bindings;
+    QHash<qint64, QList<int>> m_bindingsOfCount;   // ID_COUNT -> its bindings
     QHash<QString, QDateTime> m_cellWritten;       // binding -> last write
     QStringList m_boundCells;                      // H_TMA of the bindings, upper case, sorted
     QHash<QString, QStringList> m_cellSignals;     // bound cell -> signals with that physical address
@@ -228,6 +275,19 @@ private:
     bool m_stopping = false;
     qint64 m_batches = 0;   // batches committed by batchDone()
     bool m_inBetween = false;
+    qint64 m_batchRows = 0;                        // rows written since the last commit
+    QElapsedTimer m_batchTime;                     // since the last commit
+    std::vector<std::unique_ptr<db::Query>> m_hot; // kept queries, by slot
+    std::vector<QStringList> m_hotNames;           // their variables, in the order bound
+    QHash<QString, int> m_sampleSlots;             // archive table -> its insert's slot
+    QHash<QString, QString> m_sampleSql;           // archive table -> its insert
+    QHash<int, LinkData> m_linkData;               // read ahead, by index in m_links
+    int m_readAhead = 64;                          // links read at once
+    int m_batchLinks = 64;                         // links in the last batch
+    QDateTime m_timesOf;                           // the time of the exchanges the next three are for
+    QDateTime m_backfillFrom, m_oldest, m_nextHour;
+    QDateTime m_stepStateAt;                       // the last readStepState (step clock)
+    qint64 m_stepStateMs = 0;                      // how long it took
 };
 
 } // namespace sim

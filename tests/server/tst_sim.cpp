@@ -8,6 +8,7 @@
 #include "monitor/liveraw.h"
 #include "monitor/resultcodes.h"
 #include "platform/db/db.h"
+#include "platform/db/faultswitch.h"
 #include "demo/demo.h"
 #include "server/sim/answers.h"
 #include "server/sim/runner.h"
@@ -449,6 +450,134 @@ private Q_SLOTS:
         QVERIFY(count(*m_db, QStringLiteral("SELECT COUNT(*) FROM BASES WHERE DATE_BEG <= SYSDATE AND DATE_END > SYSDATE")) == 1);
     }
 
+    // A batch of exchanges with several links whose statement fails: after
+    // a conflict the batch runs again at once; after another error the
+    // links of the batch keep their hours where they were and are read at
+    // their next exchange. An hour entered by hand stays either way, and no
+    // hour is written twice.
+    void failedBatchOfExchanges_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("runAgain");
+        QTest::newRow("deadlock") << 60 << true;
+        QTest::newRow("serialization failure") << 8177 << true;
+        QTest::newRow("other error") << 1653 << false;
+    }
+    void failedBatchOfExchanges()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, runAgain);
+        const QDateTime now = QDateTime::currentDateTime();
+        // the first links of server 1, in the order the server polls them
+        QList<qint64> links;
+        {
+            db::Query q(&m_db->session());
+            q.setSql(QStringLiteral("SELECT DISTINCT L.ID_PC FROM C_POINTS_COUNTS L, C_POINTS T, C_QP_PORT Q, C_PORT P "
+                                    "WHERE L.ID_POINT = T.ID_POINT AND T.ID_QUESTION_POINT = Q.ID_QUESTION_POINT "
+                                    "AND Q.ID_PORT = P.ID_PORT AND P.ID_SRV_PPD = 1 ORDER BY L.ID_PC"));
+            for (q.execute(); !q.eof() && links.size() < 12; q.next())
+                links << q.fieldAsInteger(0);
+        }
+        QStringList ids;
+        for (qint64 id : std::as_const(links))
+            ids << QString::number(id);
+        const QString inLinks = QStringLiteral("(") + ids.join(QLatin1Char(',')) + QStringLiteral(")");
+        const QString tmas = QStringLiteral("(SELECT TMA FROM C_POINTS_PARAMETERS WHERE ID_PC IN %1)").arg(inLinks);
+        // never read: no hours, no statement
+        m_db->exec(QStringLiteral("DELETE FROM C_HOUR_RAW WHERE TMA IN %1").arg(tmas));
+        m_db->exec(QStringLiteral("DELETE FROM HOUR_REP WHERE TMA IN %1").arg(tmas));
+        m_db->exec(QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = NULL WHERE ID_PC IN %1").arg(inLinks));
+        m_db->exec(QStringLiteral("DELETE FROM C_POINTS_STAT WHERE ID_PC IN %1").arg(inLinks));
+        // an hour of the first meter's energy entered by hand
+        const qint64 handLink = m_db->scalar(QStringLiteral("SELECT MIN(ID_PC) FROM C_POINTS_PARAMETERS WHERE ID_PC IN %1 "
+                                                            "AND ID_PARAMETERS = 1").arg(inLinks))
+                                    .toLongLong();
+        const QString handTma = m_db->scalar(QStringLiteral("SELECT MIN(TMA) FROM C_POINTS_PARAMETERS WHERE ID_PC = %1 "
+                                                            "AND ID_PARAMETERS = 1").arg(handLink))
+                                    .toString();
+        QVERIFY(!handTma.isEmpty());
+        const QDateTime handHour = QDateTime(now.date(), QTime(now.time().hour(), 0)).addSecs(-2 * 3600);
+        const QString handAt = QStringLiteral("TO_DATE('%1','DD.MM.YYYY HH24:MI:SS')")
+                                   .arg(handHour.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        m_db->exec(QStringLiteral("INSERT INTO C_HOUR_RAW (TMA,PAR_VALUE,FACTOR,PAR_DATE_TIME,F_HAND,OPERATOR_TABNUM) "
+                                  "VALUES ('%1', 777.5, 1, %2, '1', 1)").arg(handTma, handAt));
+        m_db->session().commit();
+
+        sim::Options o = options();
+        o.batchRows = 1000000;   // the links in one batch
+        o.batchMs = 1000000;
+        auto unread = [&](qint64 link) {
+            return count(*m_db, QStringLiteral("SELECT COUNT(*) FROM C_POINTS_PARAMETERS WHERE ID_PC = %1 "
+                                               "AND F_WRITE_RAW = 'T' AND PAR_DATE_TIME IS NULL").arg(link));
+        };
+        auto checkRows = [&] {
+            QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) || '/' || MAX(PAR_VALUE) || '/' || MAX(F_HAND) FROM C_HOUR_RAW "
+                                                 "WHERE TMA = '%1' AND PAR_DATE_TIME = %2").arg(handTma, handAt))
+                         .toString(),
+                     QStringLiteral("1/777.5/1"));
+            for (const char *table : {"C_HOUR_RAW", "HOUR_REP"})
+                QCOMPARE(count(*m_db, QStringLiteral("SELECT COUNT(*) FROM (SELECT TMA, PAR_DATE_TIME FROM %1 WHERE TMA IN %2 "
+                                                     "GROUP BY TMA, PAR_DATE_TIME HAVING COUNT(*) > 1)").arg(QLatin1String(table), tmas)),
+                         0);
+        };
+
+        sim::PollingSimulator server(m_db->session(), o);
+        server.loadConfiguration();
+        // the exchange of a link at a time: -1 none, else its result code
+        auto exchange = [&](qint64 link, const QDateTime &at) {
+            const QVariant v = m_db->scalar(QStringLiteral("SELECT MAX(QUALITY) FROM C_POINTS_STAT WHERE ID_PC = %1 "
+                                                           "AND PAR_DATE_TIME = TO_DATE('%2','DD.MM.YYYY HH24:MI:SS')")
+                                                .arg(link)
+                                                .arg(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+            return v.isNull() || v.toString().isEmpty() ? -1 : v.toInt();
+        };
+        // a statement of a later link of the batch fails
+        db::testing::failWriteStatement(m_db->session(), 700,
+                                        db::DbError(QStringLiteral("ORA-%1: refused").arg(code), {}, code));
+        QCOMPARE(server.pollDevices(now, int(links.size())), int(links.size()));
+        QVERIFY(db::testing::failureFired(m_db->session()));
+        db::testing::clearFailure(m_db->session());
+        QCOMPARE(server.stats().conflictsRetried, runAgain ? 1 : 0);
+        QCOMPARE(server.stats().errors, runAgain ? 0 : 1);
+        checkRows();
+        int left = 0;   // links of the batch rolled back
+        for (qint64 link : std::as_const(links)) {
+            const int result = exchange(link, now);
+            if (result < 0) {
+                ++left;
+                QCOMPARE(unread(link), count(*m_db, QStringLiteral("SELECT COUNT(*) FROM C_POINTS_PARAMETERS WHERE ID_PC = %1 "
+                                                                   "AND F_WRITE_RAW = 'T'").arg(link)));   // where it was
+            } else if (result == 0) {
+                QCOMPARE(unread(link), 0);
+            }
+        }
+        if (runAgain) {
+            QCOMPARE(left, 0);
+            return;
+        }
+        // the failing exchange and those before it in the batch; the links after it were polled
+        QVERIFY2(left >= 2 && left < links.size(), qPrintable(QString::number(left)));
+        QCOMPARE(exchange(handLink, now), -1);
+        QCOMPARE(count(*m_db, QStringLiteral("SELECT COUNT(*) FROM C_HOUR_RAW WHERE TMA IN (SELECT TMA FROM C_POINTS_PARAMETERS "
+                                             "WHERE ID_PC = %1)").arg(handLink)),
+                 1);
+        // their next exchange reads them
+        sim::PollingSimulator next(m_db->session(), o);
+        next.loadConfiguration();
+        const QDateTime later = now.addSecs(1);
+        QCOMPARE(next.pollDevices(later, int(links.size())), int(links.size()));
+        QCOMPARE(next.stats().errors, 0);
+        int readNow = 0;
+        for (qint64 link : std::as_const(links)) {
+            if (exchange(link, later) == 0) {
+                QCOMPARE(unread(link), 0);
+                readNow += exchange(link, now) < 0;
+            }
+        }
+        QVERIFY(readNow > 0);
+        checkRows();
+    }
+
     // The server in its own thread with its timers, a client session writing
     // on the same file: no lost write and no "database is locked" on either side.
     void clientAndServerTogether()
@@ -583,7 +712,8 @@ private Q_SLOTS:
 
     // The polling program stops within three seconds of SIGTERM, whether the
     // signal comes while it starts or in the middle of a long backfill
-    // (45 days of statement hours for every telemechanics signal).
+    // (45 days of hours for every device parameter and every telemechanics
+    // signal).
     void programStopsPromptly_data()
     {
         QTest::addColumn<QString>("after");   // the log line awaited before the signal
@@ -598,6 +728,11 @@ private Q_SLOTS:
         const QString program = qEnvironmentVariable("ZOLV_POLL_PROGRAM");
         if (program.isEmpty())
             QSKIP("ZOLV_POLL_PROGRAM does not name the polling program");
+        if (delayMs > 0) {
+            // the devices polled by the tests before read again from 45 days back
+            m_db->exec(QStringLiteral("UPDATE C_POINTS_PARAMETERS SET PAR_DATE_TIME = NULL"));
+            m_db->session().commit();
+        }
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         // A test ended by a signal runs no destructor: the program goes with it.
