@@ -312,6 +312,8 @@ CREATE TABLE MAIN (
 );
 CREATE INDEX MAIN_CP ON MAIN (CP, KIND);
 CREATE INDEX MAIN_KIND ON MAIN (KIND);
+-- the signals on hand input, which the polling server looks up at every step
+CREATE INDEX MAIN_F_HAND ON MAIN (F_HAND);
 CREATE TABLE HARD_TMA (
   TMA       VARCHAR2(10) NOT NULL PRIMARY KEY,
   H_TMA     VARCHAR2(30),
