@@ -381,7 +381,7 @@ void PollingSimulator::loadConfiguration()
         if (m_nextLink >= m_links.size())
             m_nextLink = 0;
         m_linkData.clear();
-        m_stepStateAt = QDateTime();
+        m_linkStatesRead = m_handRead = Throttle();
         if (m_nextSignal >= m_tmSignals.size())
             m_nextSignal = 0;
         ++m_stats.configurationReads;
@@ -1233,23 +1233,28 @@ void PollingSimulator::closeChannelRound(const QDateTime &now)
     m_channelAnswered.clear();
 }
 
+bool PollingSimulator::Throttle::due(const QDateTime &now) const
+{
+    // Quick readings are done at every step; a reading that takes long (the
+    // link states of a million links, hand input in a MAIN of millions of
+    // rows without its index) at most every ten times as long as it took.
+    return !at.isValid() || ms < 100 || at > now || at.msecsTo(now) >= 10 * ms;
+}
+
 void PollingSimulator::readStepState(const QDateTime &now)
 {
-    // Small installations read them at every step; where reading them takes
-    // long (a million links, a MAIN of millions of rows without an index on
-    // F_HAND), at most every ten times as long as the last reading took.
-    if (m_stepStateAt.isValid() && m_stepStateMs >= 100 && m_stepStateAt <= now
-        && m_stepStateAt.msecsTo(now) < 10 * m_stepStateMs)
-        return;
-    QElapsedTimer took;
-    took.start();
-    if (guarded(QStringLiteral("link states and bindings"), [&] {
-            readLinkStates();
-            readHandModes();
-        })) {
-        m_stepStateAt = now;
-        m_stepStateMs = took.elapsed();
-    }
+    auto read = [&](Throttle &t, const QString &what, auto &&work) {
+        if (!t.due(now))
+            return;
+        QElapsedTimer took;
+        took.start();
+        if (guarded(what, work)) {
+            t.at = now;
+            t.ms = took.elapsed();
+        }
+    };
+    read(m_linkStatesRead, QStringLiteral("link states and bindings"), [&] { readLinkStates(); });
+    read(m_handRead, QStringLiteral("hand input"), [&] { readHandModes(); });
 }
 
 int PollingSimulator::pollDevices(const QDateTime &now, int maxLinks)

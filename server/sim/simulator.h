@@ -286,8 +286,12 @@ private:
     int m_batchLinks = 64;                         // links in the last batch
     QDateTime m_timesOf;                           // the time of the exchanges the next three are for
     QDateTime m_backfillFrom, m_oldest, m_nextHour;
-    QDateTime m_stepStateAt;                       // the last readStepState (step clock)
-    qint64 m_stepStateMs = 0;                      // how long it took
+    struct Throttle {                              // a reading at the start of a step
+        QDateTime at;                              // the last one (step clock)
+        qint64 ms = 0;                             // how long it took
+        bool due(const QDateTime &now) const;
+    };
+    Throttle m_linkStatesRead, m_handRead;
 };
 
 } // namespace sim
