@@ -10,9 +10,8 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
-#include "demo/demo.h"
+#include "bench/benchdemo.h"
 #include "platform/db/db.h"
-#include "schema/schema.h"
 #include "server/routines.h"
 #include "signals/selecttma.h"
 #include "signals/tmaprop.h"
@@ -53,21 +52,8 @@ struct Big
     {
         server::registerStandIns();
         const QString file = demoPath();
-        if (!QFileInfo::exists(file)) {
-            std::fprintf(stderr, "building the scale-100 demo into %s ...\n", qPrintable(file));
-            const QString building = file + QStringLiteral(".part");
-            QFile::remove(building);
-            db::createSqliteFile(building);
-            db::Session s;
-            s.logonDatabase = QStringLiteral("sqlite:") + building;
-            s.logOn();
-            schema::createSchema(s);
-            demo::Options o;
-            o.scale = 100;
-            demo::buildDemo(s, o);
-            s.logOff();
-            QFile::rename(building, file);
-        }
+        if (!QFileInfo::exists(file))
+            bench::buildSqliteDemo(file, 100);
         QFile ini(QDir(dir.path()).filePath(QStringLiteral("vexu.ini")));
         if (ini.open(QIODevice::WriteOnly))
             ini.write(QStringLiteral("[Alias]\r\nSERVER_NAME=sqlite:%1\r\n").arg(file).toUtf8());

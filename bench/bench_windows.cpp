@@ -22,7 +22,7 @@
 #include "app/oraclebase.h"
 #include "app/sessionuser.h"
 #include "app/temptmp.h"
-#include "demo/demo.h"
+#include "bench/benchdemo.h"
 #include "devices/editcount.h"
 #include "devices/transformers.h"
 #include "devices/win_addpoint.h"
@@ -207,19 +207,7 @@ struct Installation {
 
 void buildDefaultDemo(const QString &file)
 {
-    std::fprintf(stderr, "building the scale-100 demo into %s ...\n", qPrintable(file));
-    const QString building = file + QStringLiteral(".part");
-    QFile::remove(building);
-    db::createSqliteFile(building);
-    db::Session s;
-    s.logonDatabase = QStringLiteral("sqlite:") + building;
-    s.logOn();
-    schema::createSchema(s);
-    demo::Options o;
-    o.scale = 100;
-    demo::buildDemo(s, o);
-    s.logOff();
-    QFile::rename(building, file);
+    bench::buildSqliteDemo(file, 100);
 }
 
 qint64 residentKb()
